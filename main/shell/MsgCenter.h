@@ -3,6 +3,10 @@
 // survive, keeps them in the message store and shows the messages that are neither read nor closed
 // as the badge of the message button, whose press opens the message pop-up. What the pop-up
 // reports (read, closed) is stored at once.
+//
+// What the service says of its pages is not trusted to end the fetch: it ends at a page that
+// brings no message not seen before, after MAX_PAGES pages, and before the messages outgrow the
+// store, whatever page count the service announces.
 #pragma once
 
 #include "MsgItemInfo.h"
@@ -14,8 +18,7 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
-
-#include <vector>
+#include <QSet>
 
 class CBgRunThread;
 class QWidget;
@@ -23,6 +26,8 @@ class QWidget;
 class CMsgCenter : public QObject {
     Q_OBJECT
 public:
+    static constexpr int MAX_PAGES = 100;
+
     // The title bar is the pop-up's parent and places it; the first page is asked for at once.
     explicit CMsgCenter(QWidget* titleBar);
     // A refresh thread that still runs is left to end on its own; it then frees itself and its
@@ -38,6 +43,8 @@ public:
     // What the badge shows now.
     int BadgeCount() const { return badge_; }
     CMsgPopWindow* PopWindow() const { return popup_; }
+    // The refresh threads not yet ended and freed: one while a page is on its way, else none.
+    int RefreshThreads() const { return threads_.size(); }
 
 public slots:
     void slotMessage();
@@ -50,6 +57,9 @@ public slots:
 private:
     // Nothing when flag is 0.
     void RequestRefresh(int flag, int count);
+    // Takes the page's messages not seen before; false when there were none, or when the store
+    // could not hold them beside those taken.
+    bool TakePage(const S_MSG_REQUEST& request);
     void Store(const QList<CMsgItemInfo>& messages, bool merge);
     void SetBadge(int count);
     QPoint PopupPosition() const;
@@ -60,8 +70,9 @@ private:
     QList<CMsgItemInfo> messages_;
     QPointer<CMsgPopWindow> popup_;
     QList<CBgRunThread*> threads_;
-    S_MSG_REQUEST* pending_ = nullptr; // the request of the last thread, until its end is handled
     int page_ = 1;
-    std::vector<S_MSG_DATA> collected_;
+    QSet<qint32> seen_;             // the ids of the service's messages this refresh
+    QList<CMsgItemInfo> fetched_;
+    qint64 fetchedBytes_ = sizeof(qint32); // what fetched_ takes in the store, with its count
     int badge_ = 0;
 };

@@ -4,9 +4,13 @@
 #include "common/ProductFolder.h"
 #include "update/BuildNumber.h"
 #include "update/DownloadFolder.h"
+#include "update/DownloadLimits.h"
 #include "update/UpdateResults.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cwctype>
+#include <vector>
 
 namespace {
 
@@ -61,6 +65,24 @@ bool ReadText(const wchar_t* file, const TextKey& text)
     return text.field[0] != L'\0';
 }
 
+std::atomic<unsigned int> g_deadlineForTests {0};
+
+// The fetched description's "update" section takes the place of the installed one's in one locked
+// rewrite of the file, which a kill leaves old or new. Every other line stays: the start-up block
+// above all, which an install may have set meanwhile and which no server may set.
+void InstallDescription(const std::wstring& fetched, const std::wstring& installed)
+{
+    if (fetched.empty())
+        return;
+    // A description's entries take no more characters than its file has bytes.
+    std::vector<wchar_t> entries(kLargestDescription + 2);
+    const DWORD length =
+        GetPrivateProfileSectionW(kSection, entries.data(), static_cast<DWORD>(entries.size()), fetched.c_str());
+    if (length == 0 || length >= entries.size() - 2)
+        return;
+    WritePrivateProfileSectionW(kSection, entries.data(), installed.c_str());
+}
+
 } // namespace
 
 CUpdateFixt::CUpdateFixt()
@@ -69,9 +91,45 @@ CUpdateFixt::CUpdateFixt()
     kyd_init_ = Bind<KydInitProc>(module, "kyd_init");
     kyd_download_ = Bind<KydDownloadProc>(module, "kyd_download");
     kyd_uninit_ = Bind<KydUninitProc>(module, "kyd_uninit");
+    kyd_set_limits_ = Bind<KydSetLimitsProc>(module, "kyd_set_limits");
+    kyd_cancel_ = Bind<KydCancelProc>(module, "kyd_cancel");
+}
+
+void CUpdateFixt::SetDeadlineForTests(unsigned int milliseconds)
+{
+    g_deadlineForTests = milliseconds;
 }
 
 OpResult CUpdateFixt::Download(const wchar_t* url, const wchar_t* destFile)
+{
+    return DownloadAs(DownloadKind::Package, url, destFile);
+}
+
+bool CUpdateFixt::Enter(void* session)
+{
+    const std::lock_guard<std::mutex> lock(sessionsMutex_);
+    if (cancelled_)
+        return false;
+    sessions_.push_back(session);
+    return true;
+}
+
+void CUpdateFixt::Leave(void* session)
+{
+    const std::lock_guard<std::mutex> lock(sessionsMutex_);
+    sessions_.erase(std::find(sessions_.begin(), sessions_.end(), session));
+}
+
+void CUpdateFixt::CancelDownloads()
+{
+    const std::lock_guard<std::mutex> lock(sessionsMutex_);
+    cancelled_ = true;
+    // A session leaves the list before it is released, so each one here is alive.
+    for (void* session : sessions_)
+        kyd_cancel_(session);
+}
+
+OpResult CUpdateFixt::DownloadAs(DownloadKind kind, const wchar_t* url, const wchar_t* destFile)
 {
     if (!url || !*url)
         return UpdateFailure(SITE_DOWNLOAD_NO_URL, GetLastError());
@@ -83,14 +141,30 @@ OpResult CUpdateFixt::Download(const wchar_t* url, const wchar_t* destFile)
         return UpdateFailure(SITE_DOWNLOAD_NO_DOWNLOAD, GetLastError());
     if (!kyd_uninit_)
         return UpdateFailure(SITE_DOWNLOAD_NO_UNINIT, GetLastError());
+    // A library that cannot bound or cancel a transfer would let a server hold the caller for good.
+    if (!kyd_set_limits_ || !kyd_cancel_)
+        return UpdateFailure(SITE_DOWNLOAD_NO_BOUNDS, GetLastError());
     DeleteFileW(destFile);
     void* handle = nullptr;
     if (kyd_init_(&handle) != 0)
         return UpdateFailure(SITE_DOWNLOAD_INIT_FAILED, GetLastError());
     if (!handle)
         return UpdateFailure(SITE_DOWNLOAD_NULL_HANDLE, GetLastError());
+    DownloadLimits limits = LimitsOf(kind);
+    if (const unsigned int deadline = g_deadlineForTests)
+        limits.deadlineMs = deadline;
+    if (kyd_set_limits_(handle, limits.maxBytes, limits.deadlineMs) != 0) {
+        const DWORD error = GetLastError();
+        kyd_uninit_(handle);
+        return UpdateFailure(SITE_DOWNLOAD_INIT_FAILED, error);
+    }
+    if (!Enter(handle)) {
+        kyd_uninit_(handle);
+        return UpdateFailure(SITE_DOWNLOAD_FAILED, ERROR_CANCELLED);
+    }
     const int downloaded = kyd_download_(handle, url, destFile, 0, 0, 1);
     const DWORD error = GetLastError();
+    Leave(handle);
     kyd_uninit_(handle);
     return downloaded != 0 ? UpdateFailure(SITE_DOWNLOAD_FAILED, error) : RESULT_OK;
 }
@@ -108,7 +182,7 @@ OpResult CUpdateFixt::ReadUpdateInfo(const wchar_t* source, _Update_Info_* info)
         file = FetchedDescriptionPath();
         if (file.empty())
             return UpdateFailure(SITE_READ_NO_DOWNLOAD_PATH, GetLastError());
-        if (const OpResult fetched = Download(source, file.c_str()))
+        if (const OpResult fetched = DownloadAs(DownloadKind::Description, source, file.c_str()))
             return fetched;
     }
     const TextKey leading[] = {
@@ -133,7 +207,8 @@ bool CUpdateFixt::CheckUpdate(_Update_Info_* info)
     const std::wstring programFolder = GetModuleDir();
     const std::wstring installed = programFolder + L"kyphtupdate.ini";
     _Update_Info_ local = {};
-    // The installed description is replaced only by one this very check fetched whole.
+    // The installed description takes only from one this very check fetched whole, within its
+    // bound, and read as a description.
     bool fetchedWhole = false;
     if (!programFolder.empty() && ReadUpdateInfo(installed.c_str(), &local) == RESULT_OK)
         fetchedWhole = ReadUpdateInfo(local.config, info) == RESULT_OK && IsUrl(local.config);
@@ -145,6 +220,6 @@ bool CUpdateFixt::CheckUpdate(_Update_Info_* info)
     }
     RecordUpdateState("0");
     if (fetchedWhole)
-        CopyFileW(FetchedDescriptionPath().c_str(), installed.c_str(), FALSE);
+        InstallDescription(FetchedDescriptionPath(), installed);
     return false;
 }

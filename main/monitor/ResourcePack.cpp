@@ -165,29 +165,54 @@ bool PlacePictures(const CHeldFolder& resources, const CHeldFolder& ready)
     return false;
 }
 
+// The pictures set aside go back where no others took their place.
+void RestorePicturesAside(const CHeldFolder& resources)
+{
+    MoveEntry(resources, kReplacedPictures, resources, kPackFolder, FILE_DIRECTORY_FILE, false);
+}
+
 // Puts a ready pack in place, its pictures and then its description, wherever an update that was
-// cut short left it, and removes what such an update left behind. False while the ready pack
-// could not be put in place whole: it waits for the next update.
+// cut short left it, and removes what such an update left behind. A ready pack that cannot be put
+// in place whole (something other than its pictures or its description took their names) is
+// removed all the same, its description kept as the fresh one: false then.
 bool PlaceReadyPack(const CHeldFolder& resources)
 {
+    bool placed = true;
     {
         const CHeldFolder ready(resources, kReadyPack, 0, 0);
         if (ready.GetState() == CHeldFolder::State::Held) {
-            if (!PlacePictures(resources, ready))
-                return false;
-            const DWORD error =
-                MoveEntry(ready, kDescription, resources, kDescription, FILE_NON_DIRECTORY_FILE, true);
+            placed = PlacePictures(resources, ready);
+            const DWORD error = MoveEntry(ready, kDescription, resources, placed ? kDescription : kFreshDescription,
+                                          FILE_NON_DIRECTORY_FILE, true);
             if (error != ERROR_SUCCESS && !IsGone(error)) {
                 WriteLog(L"the description of the new resource pack was not put in place, error %u",
                          static_cast<unsigned>(error));
-                return false;
+                placed = false;
+            } else if (placed) {
+                Reached(CResourcePack::Step::DescriptionPlaced);
             }
-            Reached(CResourcePack::Step::DescriptionPlaced);
         }
     }
-    for (const wchar_t* leftover : {kReadyPack, kReplacedPictures, kDraftPack})
+    if (!placed) {
+        WriteLog(L"the new resource pack cannot be put in place: it is removed");
+        RestorePicturesAside(resources);
+    }
+    for (const wchar_t* leftover : {kReadyPack, kReplacedPictures, kDraftPack, kPackArchive})
         RemoveHeldEntry(resources, leftover);
-    return true;
+    return placed;
+}
+
+// A newer pack that failed leaves the pictures as they were, but its description is taken all the
+// same, with "resver" 0 so that the next update fetches the pack again: the server's switches and
+// addresses hold meanwhile. False, for the failed pack.
+bool TakeDescriptionWithoutPack(const CHeldFolder& resources, const std::wstring& fresh)
+{
+    const DWORD attributes = GetFileAttributesW(fresh.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY) &&
+        WritePrivateProfileStringW(kSection, L"resver", L"0", fresh.c_str()))
+        PlaceFreshDescription(resources, fresh);
+    DeleteFileW(fresh.c_str());
+    return false;
 }
 
 // A default file over the one of that name in the pictures; where a read-only or hidden one
@@ -233,8 +258,8 @@ bool CResourcePack::Update() const
         WriteLog(L"the resource folder cannot be had, error %u", static_cast<unsigned>(error));
         return true;
     }
-    if (!PlaceReadyPack(*resources))
-        return false;
+    // One that cannot be placed is gone now: the update goes on.
+    PlaceReadyPack(*resources);
     if (!updater_)
         return true;
 
@@ -267,18 +292,15 @@ bool CResourcePack::UpdatePack(const CHeldFolder& resources, const std::wstring&
     if (!Fits(zip) || updater_->DownloadAs(DownloadKind::Pack, address.c_str(), zip.c_str()) != 0) {
         WriteLog(L"the resource pack was not downloaded");
         DeleteFileW(zip.c_str());
-        DeleteFileW(fresh.c_str());
-        return false;
+        return TakeDescriptionWithoutPack(resources, fresh);
     }
     // Without the extractor the pack waits as it came, and its description is taken.
     if (!archive_)
         return PlaceFreshDescription(resources, fresh);
-    if (!MakeReady(resources, zip)) {
-        DeleteFileW(fresh.c_str());
-        return false;
-    }
+    if (!MakeReady(resources, zip))
+        return TakeDescriptionWithoutPack(resources, fresh);
     Reached(Step::Ready);
-    return PlaceReadyPack(resources);
+    return PlaceReadyPack(resources) || TakeDescriptionWithoutPack(resources, fresh);
 }
 
 bool CResourcePack::MakeReady(const CHeldFolder& resources, const std::wstring& zip) const

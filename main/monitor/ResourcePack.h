@@ -7,7 +7,10 @@
 // description beside it; only once the whole pack came out does that folder take the name of a
 // ready pack, and from then on it is the set in use: its pictures and its description take their
 // places one after the other, and an update cut short on the way finishes that at the next update
-// before anything else. A pack that fails leaves the pictures and the description as they were.
+// before anything else; a ready pack that cannot be put in place is removed, and the update goes on.
+// A pack that fails leaves the pictures as they were; its description is taken with "resver" 0,
+// so that its switches and addresses hold and the next update fetches the pack again. Only a
+// description that is itself unusable is never taken.
 // Everything in the resource folder is made, moved and removed relative to the folder held by its
 // handle, never through a link planted there.
 #pragma once
@@ -43,7 +46,7 @@ public:
     // Brings the description and the pack up to date from their addresses; false when a download,
     // the archive or its extraction failed (the caller retries later). The description is
     // replaced only by a whole one, and together with a newer pack only once the pack came out
-    // whole.
+    // whole; without it, with "resver" 0.
     bool Update() const;
 
     // Copies the installed defaults into the folder (an existing description is kept); false when

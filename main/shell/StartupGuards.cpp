@@ -1,5 +1,7 @@
 #include "StartupGuards.h"
 
+#include "PackageInstall.h"
+
 #include <QByteArray>
 
 #include <cstring>
@@ -27,6 +29,11 @@ bool IsStartupLocked(const std::wstring& programFolder)
 
 void WaitWhileStartupLocked(const std::wstring& programFolder)
 {
+    if (!IsStartupLocked(programFolder))
+        return;
+    // An updater that was killed ends nobody: its block is undone here, as its own next launch
+    // would undo it, and the start goes on.
+    RecoverInterruptedInstall(programFolder + L"\\");
     if (!IsStartupLocked(programFolder))
         return;
     // The installer or updater that set the lock ends this process.

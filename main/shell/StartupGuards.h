@@ -13,7 +13,9 @@ std::wstring GetProgramFolder();
 
 // Whether "kyphtupdate.ini" of the folder holds a non-zero "main" in section "block".
 bool IsStartupLocked(const std::wstring& programFolder);
-// Returns only when the lock is off; otherwise the process idles for good.
+// Returns only when the lock is off; otherwise the process idles for good. A lock whose updater has
+// gone without taking it off (StartupBlock.h) is undone and taken off first, as the updater's next
+// launch would; one set by an updater that runs, or by an installer, is waited on.
 void WaitWhileStartupLocked(const std::wstring& programFolder);
 
 // Qt's scale factor for a display of that height: one step per 810 lines, 0 below two steps.

@@ -57,7 +57,9 @@ bool Decode(const std::string& text, std::vector<std::wstring>& place)
     for (size_t i = 0; i <= text.size(); ++i) {
         if (i == text.size() || text[i] == '\\') {
             const std::wstring name = platform::FromUtf8(part);
-            if (part.empty() || name == L"." || name == L".." || name.find_first_of(L"/\\") != std::wstring::npos)
+            // A NUL would end the name early, where ".." may stand before it.
+            if (part.empty() || name == L"." || name == L".." ||
+                name.find_first_of(std::wstring(L"/\\\0", 3)) != std::wstring::npos)
                 return false;
             place.push_back(name);
             part.clear();

@@ -48,7 +48,20 @@ std::string Conclude(const CHeldFolder& staging, const CHeldFolder& program, siz
     std::vector<CInstallJournal::Step> steps;
     undone = 0;
     switch (CInstallJournal::Read(staging, steps)) {
-    case CInstallJournal::Reading::Damaged: return "the journal of an install cannot be read";
+    case CInstallJournal::Reading::Damaged: {
+        // What a power cut leaves of a journal says nothing: the kept copies say what was replaced.
+        const CHeldFolder kept(staging, kKeptFolder, 0, 0);
+        const CHeldFolder unpacked(staging, kUnpackedFolder, 0, 0);
+        std::vector<std::wstring> putBack;
+        if (const std::string failure = PutBackKeptFiles(kept, unpacked, program, putBack); !failure.empty())
+            return "the journal of an install cannot be read, and " + failure;
+        std::string names;
+        for (const std::wstring& place : putBack)
+            names += (names.empty() ? ": " : ", ") + platform::ToUtf8(place);
+        RecordRequestLine("the journal of an interrupted install cannot be read; " + std::to_string(putBack.size()) +
+                          " kept files put back over the placed ones" + names);
+        break;
+    }
     case CInstallJournal::Reading::Incomplete: {
         const CHeldFolder kept(staging, kKeptFolder, 0, 0);
         if (const std::string failure = UndoPlacements(steps, kept, program); !failure.empty())

@@ -288,6 +288,96 @@ std::string Undo(const CInstallJournal::Step& step, const CHeldFolder& kept, con
     return folder->MoveHere(copy.value, name, true) ? std::string() : ErrorText(GetLastError());
 }
 
+// The name the placing of a kept place took its file from: a file of the program folder itself
+// was staged under its name and the suffix.
+std::vector<std::wstring> UnpackedPlace(std::vector<std::wstring> place)
+{
+    const std::wstring suffix = kStagedSuffix;
+    std::wstring& name = place.back();
+    if (place.size() == 1 && name.size() > suffix.size() &&
+        name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
+        name.resize(name.size() - suffix.size());
+    return place;
+}
+
+// Whether the unpacked folder may still hold the file a placing at the place would have taken:
+// then that rename never came, and the place holds the file the copy was kept of.
+bool MayBeUnplaced(const CHeldFolder& unpacked, const std::vector<std::wstring>& place)
+{
+    const std::vector<std::wstring> source = UnpackedPlace(place);
+    DWORD error = ERROR_SUCCESS;
+    const std::unique_ptr<CHeldFolder> folder = HoldExisting(unpacked, source, error);
+    if (!folder)
+        return error != ERROR_SUCCESS;
+    Handle entry {folder->OpenEntry(source.back(), FILE_READ_ATTRIBUTES, 0, error)};
+    return entry.value || !folder_chain::IsGone(error);
+}
+
+// The kept copy goes back over its place where the place holds a plain file; put tells whether it
+// did. Empty on success.
+std::string PutBack(const CHeldFolder& keptFolder, const std::vector<std::wstring>& place, const CHeldFolder& program,
+                    bool& put)
+{
+    put = false;
+    DWORD error = ERROR_SUCCESS;
+    const std::unique_ptr<CHeldFolder> folder = HoldExisting(program, place, error);
+    if (!folder)
+        return error == ERROR_SUCCESS ? std::string() : ErrorText(error);
+    const std::wstring& name = place.back();
+    Handle placed {folder->OpenEntry(name, FILE_READ_ATTRIBUTES, 0, error)};
+    if (!placed.value)
+        return folder_chain::IsGone(error) ? std::string() : ErrorText(error);
+    BY_HANDLE_FILE_INFORMATION information {};
+    if (!GetFileInformationByHandle(placed.value, &information))
+        return ErrorText(GetLastError());
+    // A folder or a link at the name is nothing an install placed.
+    if (information.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT))
+        return std::string();
+    Handle copy {keptFolder.OpenEntry(name, DELETE | FILE_READ_ATTRIBUTES, FILE_NON_DIRECTORY_FILE, error)};
+    if (!copy.value)
+        return "the kept file cannot be opened (" + ErrorText(error) + ")";
+    if (!folder->MoveHere(copy.value, name, true))
+        return ErrorText(GetLastError());
+    put = true;
+    return std::string();
+}
+
+// Puts back the plain files kept below the folder, at their places below the program folder.
+std::string PutBackBelow(const CHeldFolder& keptFolder, std::vector<std::wstring>& place, const CHeldFolder& unpacked,
+                         const CHeldFolder& program, std::vector<std::wstring>& putBack)
+{
+    std::vector<std::wstring> files;
+    std::vector<std::pair<std::wstring, uint64_t>> folders;
+    keptFolder.ForEachEntry([&](const FILE_ID_BOTH_DIR_INFO& found) {
+        if (IsRealFolder(found.FileAttributes))
+            folders.emplace_back(EntryName(found), static_cast<uint64_t>(found.FileId.QuadPart));
+        else if (!(found.FileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)))
+            files.push_back(EntryName(found));
+        return true;
+    });
+    for (const std::wstring& name : files) {
+        place.push_back(name);
+        bool put = false;
+        const std::string failure =
+            MayBeUnplaced(unpacked, place) ? std::string() : PutBack(keptFolder, place, program, put);
+        if (put)
+            putBack.push_back(Joined(place));
+        if (!failure.empty())
+            return platform::ToUtf8(Joined(place)) + " cannot be put back (" + failure + ")";
+        place.pop_back();
+    }
+    for (const auto& [name, fileIndex] : folders) {
+        const CHeldFolder inner(keptFolder, name, keptFolder.Volume(), fileIndex);
+        if (inner.GetState() != CHeldFolder::State::Held)
+            continue;
+        place.push_back(name);
+        if (const std::string failure = PutBackBelow(inner, place, unpacked, program, putBack); !failure.empty())
+            return failure;
+        place.pop_back();
+    }
+    return std::string();
+}
+
 } // namespace
 
 std::string PlacePackage(const CHeldFolder& unpacked, const CHeldFolder& kept, const CHeldFolder& program,
@@ -318,4 +408,15 @@ std::string UndoPlacements(const std::vector<CInstallJournal::Step>& steps, cons
         if (const std::string failure = Undo(*step, kept, program); !failure.empty())
             return platform::ToUtf8(Joined(step->place)) + " cannot be put back (" + failure + ")";
     return std::string();
+}
+
+std::string PutBackKeptFiles(const CHeldFolder& kept, const CHeldFolder& unpacked, const CHeldFolder& program,
+                             std::vector<std::wstring>& putBack)
+{
+    putBack.clear();
+    // Without the unpacked folder nothing tells a whole kept copy from one a kill cut short.
+    if (kept.GetState() != CHeldFolder::State::Held || unpacked.GetState() != CHeldFolder::State::Held)
+        return std::string();
+    std::vector<std::wstring> place;
+    return PutBackBelow(kept, place, unpacked, program, putBack);
 }

@@ -10,6 +10,8 @@
 // in one step: at no instant does the name lack a whole file. Undoing puts each kept copy back by
 // one rename and deletes each placed file that replaced nothing, each only where its name still
 // holds the very file placed, so that undoing twice, or after a kill half-way, does no harm.
+// Where the journal cannot be read, what the staging folder holds tells the placings: a kept copy
+// is whole once its file has left the unpacked folder, since the copy is made before that rename.
 #pragma once
 
 #include "InstallJournal.h"
@@ -27,3 +29,11 @@ std::string PlacePackage(const CHeldFolder& unpacked, const CHeldFolder& kept, c
 // Undoes the placings, the last first. Empty on success, otherwise why one could not be undone.
 std::string UndoPlacements(const std::vector<CInstallJournal::Step>& steps, const CHeldFolder& kept,
                            const CHeldFolder& program);
+
+// Undoes what an install whose journal cannot be read placed, from the staging folder alone: each
+// file kept below the kept folder goes back over its place, by one rename, where that place holds
+// a plain file and the file that a placing there took has left the unpacked folder. Nothing is
+// deleted. Empty on success, otherwise why one could not be put back; putBack lists the places
+// put back.
+std::string PutBackKeptFiles(const CHeldFolder& kept, const CHeldFolder& unpacked, const CHeldFolder& program,
+                             std::vector<std::wstring>& putBack);

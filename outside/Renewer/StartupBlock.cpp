@@ -77,7 +77,8 @@ size_t EndIdleCopies(const std::vector<DWORD>& ids, const std::vector<DWORD>& ru
 {
     size_t ended = 0;
     for (const DWORD id : ids) {
-        if (std::find(runningBefore.begin(), runningBefore.end(), id) != runningBefore.end())
+        // A main program that clears the block itself is no idle copy.
+        if (id == GetCurrentProcessId() || std::find(runningBefore.begin(), runningBefore.end(), id) != runningBefore.end())
             continue;
         const HANDLE process = OpenProcess(PROCESS_TERMINATE, FALSE, id);
         if (!process)

@@ -26,8 +26,8 @@ public:
 
     // What the block of the description file (a Windows path) is now.
     static State Inspect(const std::wstring& description);
-    // Takes an abandoned block off and ends the copies of the main program that idle on it; a line
-    // for the log that says what was done.
+    // Takes an abandoned block off and ends the copies of the main program that idle on it (never
+    // the calling process); a line for the log that says what was done.
     static std::string ClearAbandoned(const std::wstring& description);
 
     // Sets the block in the description file, with this process as its owner.

@@ -276,14 +276,15 @@ TEST_F(ResourceUpdateTest, AFailedDownloadKeepsTheDescriptionAndIsRetriedOncePer
     }
 }
 
-TEST_F(ResourceUpdateTest, APackThatFailsLeavesThePicturesAndTheDescriptionInUseAndGoes)
+// The server's description is taken all the same, with "resver" 0: its switches hold meanwhile.
+TEST_F(ResourceUpdateTest, APackThatFailsLeavesThePicturesInUseAndGoes)
 {
     machine_.WriteFile("program/GarbageClean.ini", "[Clean]\nRetryInterval=3600\n");
     CGarbageScanMgr monitor(nullptr, clock_);
     const std::string description = Description(1, "enableassit=1\n");
     WriteResource(monitor, "TrayPop.ini", description);
     const Files inUse = WriteDays(monitor, "old");
-    Serve("traypop.ini", Description(2, "enableassit=0\n"));
+    Serve("traypop.ini", Description(2, "enableassit=1\nenablescan=0\n"));
 
     update_test::ZipEntrySpec damaged("5.txt", "the text");
     damaged.crc = 1;
@@ -297,10 +298,10 @@ TEST_F(ResourceUpdateTest, APackThatFailsLeavesThePicturesAndTheDescriptionInUse
         EXPECT_FALSE(Update(monitor)) << what;
         EXPECT_EQ(inUse, FilesBelow(Resource(monitor, "images"))) << what;
         EXPECT_EQ((Names{"TrayPop.ini", "images"}), NamesIn(Resource(monitor, ""))) << what << ": the pack and its draft go";
-        const std::string kept = ReadFile(Resource(monitor, "TrayPop.ini"));
-        EXPECT_EQ(std::string::npos, kept.find("enableassit=0")) << what;
-        EXPECT_NE(std::string::npos, kept.find("resver=0")) << what << ": fetched again next time";
-        EXPECT_TRUE(monitor.GetEnableAssit()) << what;
+        const std::string taken = ReadFile(Resource(monitor, "TrayPop.ini"));
+        EXPECT_NE(std::string::npos, taken.find("enablescan=0")) << what;
+        EXPECT_NE(std::string::npos, taken.find("resver=0")) << what << ": fetched again next time";
+        EXPECT_FALSE(monitor.GetEnableScan()) << what;
     }
     ASSERT_TRUE(monitor.StarUpWnd()->isVisible());
     EXPECT_EQ(QStringLiteral("old 5.txt"), monitor.StarUpWnd()->Text());
@@ -310,7 +311,30 @@ TEST_F(ResourceUpdateTest, APackThatFailsLeavesThePicturesAndTheDescriptionInUse
     EXPECT_TRUE(Update(monitor));
     EXPECT_EQ((Files{{"5.png", Picture(Qt::blue)}, {"5.txt", "new"}}), FilesBelow(Resource(monitor, "images")));
     EXPECT_EQ((Names{"TrayPop.ini", "images"}), NamesIn(Resource(monitor, "")));
-    EXPECT_NE(std::string::npos, ReadFile(Resource(monitor, "TrayPop.ini")).find("enableassit=0"));
+    EXPECT_NE(std::string::npos, ReadFile(Resource(monitor, "TrayPop.ini")).find("resver=2"));
+}
+
+// What a damaged disk or a killed download left (a ready pack whose pictures are a file, half an
+// archive) costs no update: it goes, and the next pack takes its place.
+TEST_F(ResourceUpdateTest, AReadyPackThatCannotBePlacedGoesAndTheUpdateGoesOn)
+{
+    CGarbageScanMgr monitor(nullptr, clock_);
+    WriteResource(monitor, "TrayPop.ini", Description(1));
+    WriteDays(monitor, "old");
+    WriteResource(monitor, "pack.ready/images", "a file where the pictures belong");
+    WriteResource(monitor, "pack.ready/TrayPop.ini", Description(5, "note=ready\n"));
+    WriteResource(monitor, "images.zip", "half a pack");
+    Serve("traypop.ini", Description(2, "note=new\n"));
+    const Files newSet{{"5.png", Picture(Qt::blue)}, {"5.txt", "new"}};
+    Serve("images.zip", update_test::BuildZip({{"5.png", Picture(Qt::blue)}, {"5.txt", "new"}}));
+
+    EXPECT_TRUE(Update(monitor));
+    EXPECT_EQ(newSet, FilesBelow(Resource(monitor, "images")));
+    const std::string description = ReadFile(Resource(monitor, "TrayPop.ini"));
+    EXPECT_NE(std::string::npos, description.find("note=new")) << description;
+    EXPECT_NE(std::string::npos, description.find("resver=2")) << description;
+    EXPECT_EQ((Names{"TrayPop.ini", "images"}), NamesIn(Resource(monitor, "")));
+    EXPECT_EQ(1, RequestsFor("images.zip"));
 }
 
 TEST_F(ResourceUpdateTest, AnUpdateCutShortAtAnyStepLeavesTheOldSetOrTheNewOne)

@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
@@ -718,6 +719,50 @@ TEST_F(RenewerKillTest, AKillAtAnyPlacingLosesNoFile)
             EXPECT_EQ(old, Contents(programFolder_));
             ASSERT_EQ(0, Run(L" executeupdate"));
             EXPECT_EQ(kInstalled, Contents(programFolder_));
+        }
+    }
+}
+
+// A journal that a power cut left with a line of NULs (a file system that does not order data
+// writes the length before the bytes) tells nothing of its placings: the next launch puts back
+// every kept file whose placing came, from the staging folder alone, deletes nothing, and takes
+// the block off.
+TEST_F(RenewerKillTest, AnInstallWhoseJournalCannotBeReadIsUndoneFromItsKeptFiles)
+{
+    InstallMainProgram();
+    const std::map<std::string, std::string> old {{"a.dll", "old a"},
+                                                  {"res/more/text.txt", "old text"},
+                                                  {"res/pic.png", "old picture"}};
+    for (const char* step : {"Placing", "Placed"}) {
+        for (int count = 1; count <= 5; ++count) {
+            SCOPED_TRACE(std::string(step) + " " + std::to_string(count));
+            PutOldFiles();
+            fs::remove(platform::HostPath(L"C:\\ProgramData\\Orvane\\Renewer\\requests.log"));
+            ASSERT_TRUE(InstallKilledAt(step, count));
+            // The last placing written down, as the power cut left it.
+            const std::string journalPath = programFolder_ + "/Renewer.staging/journal";
+            std::string journal = testing_support::ReadFile(journalPath);
+            ASSERT_FALSE(journal.empty());
+            const size_t end = journal.size() - 1;
+            const size_t start = journal.rfind('\n', end - 1);
+            std::fill(journal.begin() + static_cast<long>(start == std::string::npos ? 0 : start + 1),
+                      journal.begin() + static_cast<long>(end), '\0');
+            std::ofstream(journalPath, std::ios::binary | std::ios::trunc) << journal;
+
+            ASSERT_EQ(0, Run(L" autostart"));
+            const std::map<std::string, std::string> after = Contents(programFolder_);
+            for (const auto& [name, content] : old) {
+                const auto now = after.find(name);
+                ASSERT_NE(after.end(), now) << name << " is missing";
+                EXPECT_EQ(content, now->second) << name;
+            }
+            EXPECT_EQ("0", Block(L"main"));
+            EXPECT_FALSE(fs::exists(programFolder_ + "/Renewer.staging"));
+            std::string log;
+            for (const std::string& line : Requests())
+                log += line + "\n";
+            EXPECT_NE(std::string::npos, log.find("the journal of an interrupted install cannot be read")) << log;
+            EXPECT_EQ(std::string::npos, log.find("error")) << log;
         }
     }
 }

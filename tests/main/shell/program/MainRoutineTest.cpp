@@ -1,7 +1,9 @@
 // The main program run as a child process on the test's machine, from a program folder of the
 // test's own; its test build closes each dialog it opens, as a user pressing the button would.
 
+#include "PackageFolder.h"
 #include "ProgramLog.h"
+#include "ZipBuilder.h"
 
 #include "platform/Machine.h"
 #include "platform/Text.h"
@@ -15,7 +17,11 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
+#include <fstream>
+#include <spawn.h>
+#include <sys/wait.h>
 
 namespace fs = std::filesystem;
 
@@ -182,6 +188,43 @@ TEST_F(MainRoutineTest, SessionEndIsMarkedAndEndsTheProgram)
     EXPECT_EQ(0, quarnel_.exitCode());
     EXPECT_EQ("shutdown", testing_support::ReadFile(ShutdownMarker()));
     EXPECT_NE(std::string::npos, ReadProgramLog().find(std::string(62, '*')));
+}
+
+// Renewer killed half-way through an install leaves its block set and nobody to take it off: the
+// main program started directly undoes the install as Renewer's next launch would, and shows its
+// window.
+TEST_F(MainRoutineTest, AStartAfterAKilledInstallUndoesItAndShowsTheWindow)
+{
+    UseAdministrator(true);
+    for (const char* file : {"/Update.so", "/Preludex"})
+        testing_support::InstallFromBuild(testing_support::BuildProgramFolder() + file);
+    machine_.WriteFile("program/res/pic.png", "old picture");
+    machine_.WriteFile("program/res/text.txt", "old text");
+    machine_.WriteFile("program/kyphtupdate.ini", "[block]\r\nmain=0\r\n");
+    const std::wstring programFolder = platform::WindowsPath(folder_) + L"\\";
+    const CPackageFolder packages(programFolder, true);
+    ASSERT_EQ("", packages.Clear());
+    std::ofstream(platform::HostPath(packages.LandingPath()), std::ios::binary)
+        << update_test::BuildZip({{"res/pic.png", "new picture"}, {"res/text.txt", "new text"}});
+    ASSERT_EQ("", packages.Record());
+    // Killed once its first file took its place.
+    const char* const argv[] = {INSTALL_KILLED_AT_PATH, folder_.c_str(), "Placed", "1", nullptr};
+    pid_t child = 0;
+    int status = 0;
+    ASSERT_EQ(0, posix_spawn(&child, argv[0], nullptr, nullptr, const_cast<char* const*>(argv), environ));
+    ASSERT_EQ(child, waitpid(child, &status, 0));
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+    const std::wstring description = programFolder + L"kyphtupdate.ini";
+    ASSERT_EQ(1u, GetPrivateProfileIntW(L"block", L"main", 0, description.c_str()));
+
+    ASSERT_TRUE(StartedAndRunning());
+    const std::vector<QJsonObject> events = testing_support::UsageEvents(1);
+    ASSERT_EQ(1u, events.size());
+    EXPECT_EQ("Launch_Click_Icon", events[0].value("Source").toString()) << "the window came on screen";
+    EXPECT_EQ(0u, GetPrivateProfileIntW(L"block", L"main", 1, description.c_str()));
+    EXPECT_EQ("old picture", testing_support::ReadFile(folder_ + "/res/pic.png"));
+    EXPECT_EQ("old text", testing_support::ReadFile(folder_ + "/res/text.txt"));
+    EXPECT_FALSE(fs::exists(folder_ + "/Renewer.staging"));
 }
 
 } // namespace

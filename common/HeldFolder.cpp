@@ -1,5 +1,7 @@
 #include "HeldFolder.h"
 
+#include "platform/FolderDraft.h"
+
 #include <algorithm>
 #include <cstddef>
 
@@ -115,24 +117,13 @@ bool CHeldFolder::MoveHere(HANDLE entry, const std::wstring& name, bool replace)
     return SetFileInformationByHandle(entry, FileRenameInfo, rename, static_cast<DWORD>(buffer.size()));
 }
 
-bool CHeldFolder::ReplaceEntry(const std::wstring& name, const std::wstring& draft, const void* bytes, DWORD size) const
+bool CHeldFolder::ReplaceEntry(const std::wstring& name, const void* bytes, DWORD size) const
 {
-    DWORD error = ERROR_SUCCESS;
-    const HANDLE file = CreateEntry(draft, GENERIC_WRITE | DELETE, FILE_CREATE, FILE_NON_DIRECTORY_FILE,
-                                    FILE_ATTRIBUTE_NORMAL, error);
-    if (!file) {
-        SetLastError(error);
+    if (state_ != State::Held) {
+        SetLastError(ERROR_INVALID_HANDLE);
         return false;
     }
-    DWORD written = 0;
-    const bool placed = WriteFile(file, bytes, size, &written, nullptr) && written == size && FlushFileBuffers(file) &&
-                        MoveHere(file, name, true);
-    error = GetLastError();
-    if (!placed)
-        DeleteByHandle(file);
-    CloseHandle(file);
-    SetLastError(error);
-    return placed;
+    return platform::ReplaceInFolder(handle_, name, bytes, size);
 }
 
 HANDLE CHeldFolder::OpenForDeletion(const std::wstring& name, ULONG options, DWORD access,

@@ -52,11 +52,10 @@ public:
     // Moves an opened entry (a handle with DELETE access) to the name in this folder, over an
     // existing file where replace is set; false with the Windows error set.
     bool MoveHere(HANDLE entry, const std::wstring& name, bool replace) const;
-    // Puts the bytes in the name's place in one step: they are written into the draft, a name made
-    // anew in this folder, which then takes the name over whatever it held (a link there is
-    // replaced, never written through). A draft that does not take the name is deleted by its
-    // handle. False with the Windows error set.
-    bool ReplaceEntry(const std::wstring& name, const std::wstring& draft, const void* bytes, DWORD size) const;
+    // Puts the bytes in the name's place in one step, through the layer's draft of every writer
+    // (platform/FolderDraft.h): whatever the name held (a link there is replaced, never written
+    // through) stays until the whole draft takes its place. False with the Windows error set.
+    bool ReplaceEntry(const std::wstring& name, const void* bytes, DWORD size) const;
     // Why the folder could not be had, where it was to be made.
     DWORD Error() const { return error_; }
 

@@ -15,53 +15,7 @@ namespace {
 
 constexpr qint64 kChunk = 64 * 1024;
 
-constexpr const wchar_t* kDraftEnd = L".saving";
-constexpr size_t kGuidChars = 38; // {xxxxxxxx-xxxx-xxxx-xxxx-xxxxxxxxxxxx}
-// A draft older than this is no save's any more: one that a killed save left behind.
-constexpr ULONGLONG kLeftBehindAfter = 60ULL * 10'000'000ULL; // in 100 ns
-
-// A name beside the file that no one can have made before this write: "<file>.{GUID}.saving".
-std::wstring DraftName(const std::wstring& name)
-{
-    GUID guid;
-    wchar_t text[kGuidChars + 1] = {};
-    if (FAILED(CoCreateGuid(&guid)) || StringFromGUID2(guid, text, kGuidChars + 1) != kGuidChars + 1)
-        return std::wstring();
-    return name + L"." + text + kDraftEnd;
-}
-
-bool IsDraftOf(const std::wstring& entry, const std::wstring& name)
-{
-    const std::wstring end = kDraftEnd;
-    return entry.size() == name.size() + 1 + kGuidChars + end.size() && entry.compare(0, name.size(), name) == 0 &&
-           entry[name.size()] == L'.' && entry[name.size() + 1] == L'{' &&
-           entry[name.size() + kGuidChars] == L'}' && entry.compare(entry.size() - end.size(), end.size(), end) == 0;
-}
-
-ULONGLONG Ticks(const FILETIME& time) { return (ULONGLONG(time.dwHighDateTime) << 32) | time.dwLowDateTime; }
-
-// Removes the drafts of the file that saves killed before their rename left in its folder: plain
-// files of one name, unchanged for longer than a save takes.
-void RemoveLeftDrafts(const CHeldFolder& folder, const std::wstring& name)
-{
-    std::vector<std::wstring> drafts;
-    folder.ForEachEntry([&](const FILE_ID_BOTH_DIR_INFO& entry) {
-        std::wstring entryName(entry.FileName, entry.FileNameLength / sizeof(WCHAR));
-        if (IsDraftOf(entryName, name))
-            drafts.push_back(std::move(entryName));
-        return true;
-    });
-    FILETIME now {};
-    GetSystemTimeAsFileTime(&now);
-    for (const std::wstring& draft : drafts)
-        folder.DeleteEntry(draft, FILE_NON_DIRECTORY_FILE, 0, [&](HANDLE, const BY_HANDLE_FILE_INFORMATION& file) {
-            return !(file.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) &&
-                   file.nNumberOfLinks == 1 && Ticks(now) - Ticks(file.ftLastWriteTime) > kLeftBehindAfter;
-        });
-}
-
-// The bytes in the name's place in the folder of the handle, after the drafts of that name that
-// killed saves left there have gone.
+// The bytes in the name's place in the folder of the handle.
 bool ReplaceInFolder(HANDLE folderHandle, const std::wstring& name, const QByteArray& bytes)
 {
     const CHeldFolder folder(folderHandle);
@@ -69,13 +23,7 @@ bool ReplaceInFolder(HANDLE folderHandle, const std::wstring& name, const QByteA
         SetLastError(ERROR_DIRECTORY);
         return false;
     }
-    RemoveLeftDrafts(folder, name);
-    const std::wstring draft = DraftName(name);
-    if (draft.empty()) {
-        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-        return false;
-    }
-    return folder.ReplaceEntry(name, draft, bytes.constData(), static_cast<DWORD>(bytes.size()));
+    return folder.ReplaceEntry(name, bytes.constData(), static_cast<DWORD>(bytes.size()));
 }
 
 } // namespace

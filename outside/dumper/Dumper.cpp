@@ -48,16 +48,11 @@ std::wstring TempFolder()
     return length == 0 || length > MAX_PATH ? std::wstring() : std::wstring(folder, length);
 }
 
-// A draft of a writer that was killed is removed first, so that the draft written is always a new
-// file.
 bool WriteReport(const std::wstring& folder, const std::wstring& name, const std::string& text)
 {
     const CHeldFolder held(folder, 0, 0);
-    if (held.GetState() != CHeldFolder::State::Held)
-        return false;
-    const std::wstring draft = name + L".draft";
-    held.DeleteEntry(draft, FILE_NON_DIRECTORY_FILE, 0, [](HANDLE, const BY_HANDLE_FILE_INFORMATION&) { return true; });
-    return held.ReplaceEntry(name, draft, text.data(), static_cast<DWORD>(text.size()));
+    return held.GetState() == CHeldFolder::State::Held &&
+           held.ReplaceEntry(name, text.data(), static_cast<DWORD>(text.size()));
 }
 
 } // namespace

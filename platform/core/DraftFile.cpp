@@ -3,7 +3,6 @@
 #include "UnguessableName.h"
 
 #include <atomic>
-#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -24,8 +23,11 @@ constexpr const char* kDraftPrefix = ".quarnel-draft-";
 constexpr int kNamingTries = 8;
 constexpr size_t kFoldersRemembered = 256;
 
+// A draft unchanged this long is no save's any more: one that a killed save left behind.
+constexpr long long kLeftBehindSeconds = 60;
+
 std::atomic<bool> g_unnamedAllowed {true};
-std::atomic<long long> g_leftBehindSeconds {60};
+std::atomic<long long> g_clockAheadSeconds {0};
 std::atomic<void (*)()> g_beforePlacing {nullptr};
 
 bool IsHex(const char* text, size_t count)
@@ -36,33 +38,14 @@ bool IsHex(const char* text, size_t count)
     return true;
 }
 
-bool StartsWith(const std::string& text, const char* prefix) { return text.rfind(prefix, 0) == 0; }
-
-// The names drafts of this program have had: its own, and those that earlier versions of its
-// writers left behind when killed (a shortcut's, a copy's and an INI file's). An INI file's draft
-// was named after the file and counts only beside it (beside: that name, else "").
-bool IsDraftName(const std::string& name, std::string& beside)
+// The one name drafts of this program have: the prefix and 32 random hexadecimal digits, which no
+// person would choose. Names that drafts of earlier versions had (after the file, or with a few
+// letters) are the user's as much as the program's, and no sweep takes them.
+bool IsDraftName(const char* name)
 {
-    beside.clear();
     const size_t prefix = std::strlen(kDraftPrefix);
-    if (StartsWith(name, kDraftPrefix))
-        return name.size() == prefix + 32 && IsHex(name.c_str() + prefix, 32);
-    if (StartsWith(name, ".lnk-"))
-        return name.size() == 5 + 32 + 7 && IsHex(name.c_str() + 5, 32) && name.compare(37, 7, ".saving") == 0;
-    if (StartsWith(name, ".quarnel-copy-")) {
-        const std::string rest = name.substr(14);
-        return rest.size() == 6 && rest.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789") ==
-                                       std::string::npos;
-    }
-    const size_t at = name.rfind(".new");
-    if (at == std::string::npos || at < 5 || at + 4 == name.size() ||
-        name.find_first_not_of("0123456789", at + 4) != std::string::npos)
-        return false;
-    std::string extension = name.substr(at - 4, 4);
-    for (char& c : extension)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    beside = name.substr(0, at);
-    return extension == ".ini";
+    return std::strncmp(name, kDraftPrefix, prefix) == 0 && std::strlen(name) == prefix + 32 &&
+           IsHex(name + prefix, 32);
 }
 
 long long Nanoseconds(const timespec& time) { return time.tv_sec * 1'000'000'000LL + time.tv_nsec; }
@@ -73,7 +56,7 @@ bool DueForLook(const struct stat& folder, long long now)
 {
     static std::mutex mutex;
     static std::map<std::pair<dev_t, ino_t>, long long> looked;
-    const long long interval = g_leftBehindSeconds.load() * 1'000'000'000LL;
+    const long long interval = kLeftBehindSeconds * 1'000'000'000LL;
     const std::lock_guard<std::mutex> lock(mutex);
     if (looked.size() >= kFoldersRemembered)
         looked.clear();
@@ -90,9 +73,10 @@ bool DueForLook(const struct stat& folder, long long now)
 void RemoveLeftBehind(int folderFd)
 {
     struct stat folder {};
-    timespec now {};
-    clock_gettime(CLOCK_REALTIME, &now);
-    if (fstat(folderFd, &folder) != 0 || !DueForLook(folder, Nanoseconds(now)))
+    timespec clock {};
+    clock_gettime(CLOCK_REALTIME, &clock);
+    const long long now = Nanoseconds(clock) + g_clockAheadSeconds.load() * 1'000'000'000LL;
+    if (fstat(folderFd, &folder) != 0 || !DueForLook(folder, now))
         return;
     const int listing = openat(folderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     DIR* dir = listing < 0 ? nullptr : fdopendir(listing);
@@ -101,14 +85,12 @@ void RemoveLeftBehind(int folderFd)
             close(listing);
         return;
     }
-    const long long oldest = Nanoseconds(now) - g_leftBehindSeconds.load() * 1'000'000'000LL;
-    std::string beside;
+    const long long oldest = now - kLeftBehindSeconds * 1'000'000'000LL;
     while (const dirent* entry = readdir(dir)) {
-        if (!IsDraftName(entry->d_name, beside))
+        if (!IsDraftName(entry->d_name))
             continue;
-        struct stat st {}, file {};
+        struct stat st {};
         if (fstatat(folderFd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
-            (beside.empty() || fstatat(folderFd, beside.c_str(), &file, AT_SYMLINK_NOFOLLOW) == 0) &&
             st.st_nlink == 1 && (st.st_uid == geteuid() || st.st_uid == folder.st_uid) &&
             Nanoseconds(st.st_ctim) <= oldest)
             unlinkat(folderFd, entry->d_name, 0);
@@ -225,7 +207,7 @@ bool WriteWhole(int fd, const char* data, size_t size)
 void SetDraftTestSettings(const DraftTestSettings& settings)
 {
     g_unnamedAllowed = settings.unnamedAllowed;
-    g_leftBehindSeconds = settings.leftBehindAfter.count();
+    g_clockAheadSeconds = settings.clockAhead.count();
     g_beforePlacing = settings.beforePlacing;
 }
 

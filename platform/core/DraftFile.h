@@ -3,7 +3,9 @@
 // old file or the new one, whole. Where the file system allows it the draft has no name until it
 // is whole (O_TMPFILE), so a killed save leaves nothing behind; elsewhere it is made create-new,
 // never through a link, under a name nobody can guess, and the drafts that killed saves left in
-// a folder are removed at a later save there.
+// a folder are removed at a later save there: only names of that form, which no person would
+// choose, so that a sweep never takes a file of the user's. Every writer of the machine that
+// replaces a file whole drafts this way (platform/FolderDraft.h for those outside the layer).
 #pragma once
 
 #include <chrono>
@@ -46,12 +48,13 @@ private:
 bool WriteWhole(int fd, const char* data, size_t size);
 inline bool WriteWhole(int fd, const std::string& bytes) { return WriteWhole(fd, bytes.data(), bytes.size()); }
 
-// What tests change: whether a draft may be made without a name, how old a named draft must be
-// for a save to take it for one that a killed save left behind, and a call made once a draft is
+// What tests change: whether a draft may be made without a name, how far ahead of the real clock
+// the clock runs that tells a draft a killed save left behind (a minute unchanged) from one being
+// written (a save "a minute later" without waiting a minute), and a call made once a draft is
 // whole, just before it takes its name (where a test stops or kills the saving process).
 struct DraftTestSettings {
     bool unnamedAllowed = true;
-    std::chrono::seconds leftBehindAfter {60};
+    std::chrono::seconds clockAhead {0};
     void (*beforePlacing)() = nullptr;
 };
 void SetDraftTestSettings(const DraftTestSettings& settings);

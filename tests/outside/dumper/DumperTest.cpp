@@ -19,7 +19,8 @@ namespace fs = std::filesystem;
 namespace {
 
 // The machine's user puts links to a file of root's in the program folder at the report's name and
-// at its draft's: the report takes the name's place, and the file stays as it was.
+// at the name its draft had in earlier versions: the report takes the name's place, and the file
+// stays as it was.
 TEST(Dumper, AReportTakesItsNamesPlaceAndNeverWritesThroughIt)
 {
     if (const std::string why = testing_support::WhyNotAsOtherUser(); !why.empty())
@@ -45,7 +46,8 @@ TEST(Dumper, AReportTakesItsNamesPlaceAndNeverWritesThroughIt)
     const std::string text = testing_support::ReadFile(report);
     EXPECT_EQ(0u, text.find("Crash report\r\nTime: "));
     EXPECT_NE(std::string::npos, text.find("\r\nProcess id: 4242\r\nThread id: 17\r\nException pointers: 0x7ffd1234\r\n"));
-    EXPECT_FALSE(fs::exists(fs::symlink_status(report + ".draft")));
+    // A name beside it that drafts of earlier versions had is the user's now: it stays as it was.
+    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(report + ".draft")));
 }
 
 } // namespace

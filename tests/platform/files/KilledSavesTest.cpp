@@ -7,6 +7,7 @@
 
 #include "support/ShellLinks.h"
 
+#include "platform/FolderDraft.h"
 #include "platform/Text.h"
 #include "platform/Windows.h"
 
@@ -54,6 +55,19 @@ const Writer kWriters[] = {
     {"CopyOverAFile", "a copy over a file", L"report.txt",
      [] { return WriteText(InFolder(L"report.txt"), "old report") && WriteText(L"C:\\report-new.txt", "new report"); },
      [](int) { return CopyFileW(L"C:\\report-new.txt", InFolder(L"report.txt").c_str(), FALSE) != FALSE; }},
+    {"WholeFileInAHeldFolder", "a whole file written in its folder held", L"store.dat",
+     [] { return WriteText(InFolder(L"store.dat"), "old store"); },
+     [](int round) {
+         const HANDLE folder = CreateFileW(kFolder, FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES,
+                                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                           FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+         if (folder == INVALID_HANDLE_VALUE)
+             return false;
+         const std::string bytes = "store " + std::to_string(round);
+         const bool placed = platform::ReplaceInFolder(folder, L"store.dat", bytes.data(), static_cast<DWORD>(bytes.size()));
+         CloseHandle(folder);
+         return placed;
+     }},
 };
 
 std::set<std::string> NamesIn(const std::string& folder)
@@ -74,7 +88,7 @@ bool KillMidSave(const Writer& writer, bool unnamedAllowed)
     if (child < 0)
         return false;
     if (child == 0) {
-        platform::SetDraftTestSettings({unnamedAllowed, std::chrono::seconds(60), &StopHere});
+        platform::SetDraftTestSettings({unnamedAllowed, std::chrono::seconds(0), &StopHere});
         writer.save(0);
         _exit(0);
     }
@@ -112,22 +126,25 @@ TEST_P(KilledSave, LeavesTheOldFileWholeAndNoDraftInSight)
         EXPECT_EQ(NamesIn(folder), names);
         return;
     }
-    // A named draft stays until a later save in the folder takes it for one left behind, as it does
-    // with the drafts that writers of earlier versions left, and with nothing else.
+    // A named draft stays until a later save in the folder, a minute on, takes it for one left
+    // behind. The Desktop is the user's: names that drafts of earlier versions had (after an INI
+    // file beside it, or with a few letters), and the user's own files like them, stay.
     EXPECT_EQ(NamesIn(folder).size(), names.size() + 1);
-    const std::set<std::string> leftByEarlierVersions = {"desktop.ini.new4242", ".lnk-0123456789abcdef0123456789abcdef.saving",
-                                                         ".quarnel-copy-Ab12Cd"};
-    const std::set<std::string> others = {"desktop.ini", "notes.new12", ".quarnel-draft-mine", "desktop.ini.new",
+    const std::set<std::string> others = {"desktop.ini", "desktop.ini.new4242", "cfg.ini.new2024",
+                                          ".lnk-0123456789abcdef0123456789abcdef.saving", ".quarnel-copy-Ab12Cd",
+                                          ".quarnel-copy-Backup", "store.dat.{0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0}.saving",
+                                          "report.txt.draft", "notes.new12", ".quarnel-draft-mine", "desktop.ini.new",
                                           "old.lnk-saving", "other.ini.new12"};
-    for (const std::set<std::string>* planted : {&leftByEarlierVersions, &others})
-        for (const std::string& name : *planted)
-            ASSERT_TRUE(WriteText(InFolder(platform::FromUtf8(name).c_str()), "left"));
-    platform::SetDraftTestSettings({false, std::chrono::seconds(0), nullptr});
+    for (const std::string& name : others)
+        ASSERT_TRUE(WriteText(InFolder(platform::FromUtf8(name).c_str()), "the user's"));
+    platform::SetDraftTestSettings({false, std::chrono::seconds(61), nullptr});
     ASSERT_TRUE(writer.save(1));
     std::set<std::string> expected = names;
     expected.insert(others.begin(), others.end());
     EXPECT_EQ(NamesIn(folder), expected);
     EXPECT_NE(ReadText(InFolder(writer.file)), old);
+    for (const std::string& name : others)
+        EXPECT_EQ("the user's", ReadText(InFolder(platform::FromUtf8(name).c_str()))) << name;
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryWriter, KilledSave,

@@ -98,12 +98,12 @@ TEST_F(MsgStoreTest, SavedMessagesComeBackWithTheirMarksInOrder)
     EXPECT_EQ(QByteArray::fromHex("00000003"), file.read(4));
 }
 
-TEST_F(MsgStoreTest, SavingReplacesTheFileWholeAndRemovesOnlyTheDraftsKilledSavesLeft)
+TEST_F(MsgStoreTest, SavingReplacesTheFileWholeAndLeavesEveryOtherName)
 {
     ASSERT_TRUE(store_.Save({Message(1, QStringLiteral("a")), Message(2, QStringLiteral("b"))}));
     const QDir folder = QFileInfo(HostFile()).dir();
-    // What a save killed before its rename left, a save going on in another copy of the program,
-    // and another file's draft.
+    // Names that drafts of earlier versions had, old or new, of this file and of another: the
+    // program's drafts now have one name of the layer's, and a save sweeps only that.
     const QString guid = QStringLiteral("{0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0}");
     const QString left = QStringLiteral("message.dat.") + guid + QStringLiteral(".saving");
     const QString going = QStringLiteral("message.dat.{00000000-0000-0000-0000-000000000001}.saving");
@@ -121,7 +121,7 @@ TEST_F(MsgStoreTest, SavingReplacesTheFileWholeAndRemovesOnlyTheDraftsKilledSave
     ASSERT_TRUE(store_.Load(loaded));
     ASSERT_EQ(1, loaded.size());
     EXPECT_EQ(5, loaded[0].GetId());
-    EXPECT_EQ((QStringList {QStringLiteral("message.dat"), going, other}),
+    EXPECT_EQ((QStringList {QStringLiteral("message.dat"), going, left, other}),
               folder.entryList(QDir::Files | QDir::Hidden, QDir::Name));
 }
 

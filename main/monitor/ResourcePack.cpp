@@ -258,8 +258,10 @@ bool CResourcePack::Update() const
         WriteLog(L"the resource folder cannot be had, error %u", static_cast<unsigned>(error));
         return true;
     }
-    // One that cannot be placed is gone now: the update goes on.
-    PlaceReadyPack(*resources);
+    // One that cannot be placed is gone now, its description taken as a failed pack's: the update
+    // goes on.
+    if (!PlaceReadyPack(*resources))
+        TakeDescriptionWithoutPack(*resources, folder_ + kFreshDescription);
     if (!updater_)
         return true;
 

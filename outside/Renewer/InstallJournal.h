@@ -40,7 +40,8 @@ public:
     bool Write(const Step& step);
     bool Complete();
 
-    // The steps of the staging folder's journal, in their order.
+    // The steps of the staging folder's journal, in their order; of a damaged one, those of its lines
+    // before the damage.
     static Reading Read(const CHeldFolder& staging, std::vector<Step>& steps);
 
 private:

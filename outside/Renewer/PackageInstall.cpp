@@ -22,6 +22,8 @@ namespace {
 const wchar_t kStagingFolder[] = L"Renewer.staging";
 const wchar_t kUnpackedFolder[] = L"new";
 const wchar_t kKeptFolder[] = L"old";
+// The package unpacked once more, where the journal cannot be read.
+const wchar_t kRepackedFolder[] = L"package";
 const wchar_t kDescription[] = L"kyphtupdate.ini";
 
 std::string ErrorText(DWORD error)
@@ -38,60 +40,6 @@ std::wstring WithoutTrailingBackslash(const std::wstring& folder)
 bool RemoveStaging(const CHeldFolder& program)
 {
     return IsRemoved(RemoveHeldEntry(program, kStagingFolder));
-}
-
-// Where the journal of the held staging folder is not complete, undoes its placings; then empties
-// the folder through its handle. Empty on success, otherwise why; the folder then keeps all it
-// holds, the files kept for undoing among them. undone counts the placings undone.
-std::string Conclude(const CHeldFolder& staging, const CHeldFolder& program, size_t& undone)
-{
-    std::vector<CInstallJournal::Step> steps;
-    undone = 0;
-    switch (CInstallJournal::Read(staging, steps)) {
-    case CInstallJournal::Reading::Damaged: {
-        // What a power cut leaves of a journal says nothing: the kept copies say what was replaced.
-        const CHeldFolder kept(staging, kKeptFolder, 0, 0);
-        const CHeldFolder unpacked(staging, kUnpackedFolder, 0, 0);
-        std::vector<std::wstring> putBack;
-        if (const std::string failure = PutBackKeptFiles(kept, unpacked, program, putBack); !failure.empty())
-            return "the journal of an install cannot be read, and " + failure;
-        std::string names;
-        for (const std::wstring& place : putBack)
-            names += (names.empty() ? ": " : ", ") + platform::ToUtf8(place);
-        RecordRequestLine("the journal of an interrupted install cannot be read; " + std::to_string(putBack.size()) +
-                          " kept files put back over the placed ones" + names);
-        break;
-    }
-    case CInstallJournal::Reading::Incomplete: {
-        const CHeldFolder kept(staging, kKeptFolder, 0, 0);
-        if (const std::string failure = UndoPlacements(steps, kept, program); !failure.empty())
-            return failure;
-        undone = steps.size();
-        break;
-    }
-    case CInstallJournal::Reading::Missing:
-    case CInstallJournal::Reading::Complete: break;
-    }
-    EmptyHeldFolder(staging);
-    return std::string();
-}
-
-// Undoes and removes a staging folder that an install cut short left. Empty on success.
-std::string RecoverStaging(const CHeldFolder& program)
-{
-    const CHeldFolder staging(program, kStagingFolder, 0, 0);
-    if (staging.GetState() == CHeldFolder::State::Held) {
-        size_t undone = 0;
-        if (const std::string failure = Conclude(staging, program, undone); !failure.empty())
-            return "an interrupted install cannot be undone: " + failure;
-        if (undone)
-            RecordRequestLine("an interrupted install has been undone: " + std::to_string(undone) +
-                              " placed files taken back");
-    }
-    // A link in its place that stayed would lead the next package out of the program folder.
-    if (!RemoveStaging(program))
-        return "the staging folder of an earlier install cannot be removed (" + ErrorText(GetLastError()) + ")";
-    return std::string();
 }
 
 // A full disk or a refused file is no fault of the package: the log tells them apart.
@@ -132,6 +80,105 @@ bool NamesRenewersFolders(const CHeldFolder& unpacked)
     });
 }
 
+// The places, for the log.
+std::string Listed(const std::vector<std::wstring>& places)
+{
+    std::string names;
+    for (const std::wstring& place : places)
+        names += (names.empty() ? ": " : ", ") + platform::ToUtf8(place);
+    return names;
+}
+
+// Undoes an install whose journal cannot be read, whose lines up to the damaged one are readable
+// (steps). Those lines tell nothing of the placings after them, and a torn line may be any
+// placing's, so the undo rests on the package: it stays in the download folder, with the digest
+// its download recorded, until an install of it succeeds, and it names every file that a placing
+// took from the unpacked folder and holds that file's bytes, so that a name is taken back only
+// where it still holds what the package put there. Where the package is gone, the readable lines
+// are undone, each where its name holds the very file placed, and the kept copies are put back.
+std::string UndoWithoutJournal(const CHeldFolder& staging, const CHeldFolder& program, const std::wstring& programFolder,
+                               const std::vector<CInstallJournal::Step>& steps)
+{
+    const CHeldFolder kept(staging, kKeptFolder, 0, 0);
+    const CHeldFolder unpacked(staging, kUnpackedFolder, 0, 0);
+    const CPackageFolder packages(programFolder, false);
+    std::vector<uint8_t> package;
+    std::string unread = packages.Failure().empty() ? packages.Read(package) : packages.Failure();
+    if (unread.empty()) {
+        // What an undo that was cut short unpacked may be partial: it is unpacked anew.
+        RemoveHeldEntry(staging, kRepackedFolder);
+        const CHeldFolder repacked(staging, kRepackedFolder, CHeldFolder::Making::New);
+        unread = repacked.GetState() != CHeldFolder::State::Held
+                     ? "the package cannot be unpacked again (" + ErrorText(repacked.Error()) + ")"
+                     : Unpack(package, repacked);
+        if (unread.empty() && NamesRenewersFolders(repacked))
+            unread = "the package would write into Renewer's own folders";
+        if (unread.empty()) {
+            std::vector<std::wstring> taken;
+            if (const std::string failure = TakeBackPlacedFiles(repacked, unpacked, kept, program, taken);
+                !failure.empty())
+                return failure;
+            RecordRequestLine("the journal of an interrupted install cannot be read; " + std::to_string(taken.size()) +
+                              " placed files taken back as the package tells them" + Listed(taken));
+            return std::string();
+        }
+    }
+    std::vector<std::wstring> putBack;
+    if (const std::string failure = UndoPlacements(steps, kept, program); !failure.empty())
+        return failure;
+    if (const std::string failure = PutBackKeptFiles(kept, unpacked, program, putBack); !failure.empty())
+        return failure;
+    RecordRequestLine("the journal of an interrupted install cannot be read and " + unread + "; the placings of its " +
+                      std::to_string(steps.size()) + " readable lines undone, " + std::to_string(putBack.size()) +
+                      " more kept files put back over the placed ones" + Listed(putBack));
+    return std::string();
+}
+
+// Where the journal of the held staging folder is not complete, undoes its placings; then empties
+// the folder through its handle. Empty on success, otherwise why; the folder then keeps all it
+// holds, the files kept for undoing among them. undone counts the placings undone.
+std::string Conclude(const CHeldFolder& staging, const CHeldFolder& program, const std::wstring& programFolder,
+                     size_t& undone)
+{
+    std::vector<CInstallJournal::Step> steps;
+    undone = 0;
+    switch (CInstallJournal::Read(staging, steps)) {
+    case CInstallJournal::Reading::Damaged:
+        if (const std::string failure = UndoWithoutJournal(staging, program, programFolder, steps); !failure.empty())
+            return "the journal of an install cannot be read, and " + failure;
+        break;
+    case CInstallJournal::Reading::Incomplete: {
+        const CHeldFolder kept(staging, kKeptFolder, 0, 0);
+        if (const std::string failure = UndoPlacements(steps, kept, program); !failure.empty())
+            return failure;
+        undone = steps.size();
+        break;
+    }
+    case CInstallJournal::Reading::Missing:
+    case CInstallJournal::Reading::Complete: break;
+    }
+    EmptyHeldFolder(staging);
+    return std::string();
+}
+
+// Undoes and removes a staging folder that an install cut short left. Empty on success.
+std::string RecoverStaging(const CHeldFolder& program, const std::wstring& programFolder)
+{
+    const CHeldFolder staging(program, kStagingFolder, 0, 0);
+    if (staging.GetState() == CHeldFolder::State::Held) {
+        size_t undone = 0;
+        if (const std::string failure = Conclude(staging, program, programFolder, undone); !failure.empty())
+            return "an interrupted install cannot be undone: " + failure;
+        if (undone)
+            RecordRequestLine("an interrupted install has been undone: " + std::to_string(undone) +
+                              " placed files taken back");
+    }
+    // A link in its place that stayed would lead the next package out of the program folder.
+    if (!RemoveStaging(program))
+        return "the staging folder of an earlier install cannot be removed (" + ErrorText(GetLastError()) + ")";
+    return std::string();
+}
+
 // Unpacks and places the package in the held staging folder.
 std::string UnpackAndPlace(const std::vector<uint8_t>& package, const CHeldFolder& staging, const CHeldFolder& program)
 {
@@ -158,7 +205,7 @@ std::string InstallWhileBlocked(const std::vector<uint8_t>& package, const std::
     const CHeldFolder program(WithoutTrailingBackslash(programFolder), 0, 0);
     if (program.GetState() != CHeldFolder::State::Held)
         return "the program folder cannot be held (" + ErrorText(GetLastError()) + ")";
-    if (const std::string recovered = RecoverStaging(program); !recovered.empty()) {
+    if (const std::string recovered = RecoverStaging(program, programFolder); !recovered.empty()) {
         block.Leave();
         return recovered;
     }
@@ -171,7 +218,7 @@ std::string InstallWhileBlocked(const std::vector<uint8_t>& package, const std::
     std::string failure = UnpackAndPlace(package, staging, program);
     // Through its handle, wherever its name has gone since; then whatever has its name now.
     size_t undone = 0;
-    if (const std::string concluded = Conclude(staging, program, undone); !concluded.empty()) {
+    if (const std::string concluded = Conclude(staging, program, programFolder, undone); !concluded.empty()) {
         // The program folder holds part of the package: the main program must not start on it
         // until the next install or launch has undone it.
         block.Leave();
@@ -190,7 +237,7 @@ void RecoverInterruptedInstall(const std::wstring& programFolder)
         return;
     const CHeldFolder program(WithoutTrailingBackslash(programFolder), 0, 0);
     const std::string failure = program.GetState() == CHeldFolder::State::Held
-                                    ? RecoverStaging(program)
+                                    ? RecoverStaging(program, programFolder)
                                     : "the program folder cannot be held (" + ErrorText(GetLastError()) + ")";
     if (!failure.empty()) {
         RecordRequestLine("error: " + failure + "; the start-up block stays");

@@ -14,9 +14,10 @@
 // A kill leaves the block set and the journal in the staging folder. The next install and the next
 // launch find the block's owner gone and, before anything else, undo the placings the journal
 // lists, remove the staging folder and take the block off, and say so in Renewer's log; a journal
-// that cannot be read is undone from the copies kept in the staging folder alone. Where that
-// undoing fails, the block stays, so that the main program never runs half an update. The main
-// program, finding such a block at its start, does the same (StartupGuards.h).
+// that cannot be read is undone from the package itself, which stays until its install succeeds
+// (PackagePlacement.h). Where that undoing fails, the block stays, so that the main program never
+// runs half an update. The main program, finding such a block at its start, does the same
+// (StartupGuards.h).
 #pragma once
 
 #include "InstallSteps.h"

@@ -7,6 +7,7 @@
 #include "platform/Text.h"
 #include "platform/Windows.h"
 
+#include <cstring>
 #include <map>
 #include <memory>
 
@@ -300,6 +301,14 @@ std::vector<std::wstring> UnpackedPlace(std::vector<std::wstring> place)
     return place;
 }
 
+// Whether the folder holds the name, or may: only a name known gone counts as missing.
+bool MayHold(const CHeldFolder& folder, const std::wstring& name)
+{
+    DWORD error = ERROR_SUCCESS;
+    Handle entry {folder.OpenEntry(name, FILE_READ_ATTRIBUTES, 0, error)};
+    return entry.value || !folder_chain::IsGone(error);
+}
+
 // Whether the unpacked folder may still hold the file a placing at the place would have taken:
 // then that rename never came, and the place holds the file the copy was kept of.
 bool MayBeUnplaced(const CHeldFolder& unpacked, const std::vector<std::wstring>& place)
@@ -309,14 +318,13 @@ bool MayBeUnplaced(const CHeldFolder& unpacked, const std::vector<std::wstring>&
     const std::unique_ptr<CHeldFolder> folder = HoldExisting(unpacked, source, error);
     if (!folder)
         return error != ERROR_SUCCESS;
-    Handle entry {folder->OpenEntry(source.back(), FILE_READ_ATTRIBUTES, 0, error)};
-    return entry.value || !folder_chain::IsGone(error);
+    return MayHold(*folder, source.back());
 }
 
-// The kept copy goes back over its place where the place holds a plain file; put tells whether it
-// did. Empty on success.
-std::string PutBack(const CHeldFolder& keptFolder, const std::vector<std::wstring>& place, const CHeldFolder& program,
-                    bool& put)
+// The kept copy goes back over its place where the place holds a plain file that a placing put
+// there, or nothing; put tells whether it did. Empty on success.
+std::string PutBack(const CHeldFolder& keptFolder, const std::vector<std::wstring>& place, const CHeldFolder& unpacked,
+                    const CHeldFolder& program, bool& put)
 {
     put = false;
     DWORD error = ERROR_SUCCESS;
@@ -325,14 +333,20 @@ std::string PutBack(const CHeldFolder& keptFolder, const std::vector<std::wstrin
         return error == ERROR_SUCCESS ? std::string() : ErrorText(error);
     const std::wstring& name = place.back();
     Handle placed {folder->OpenEntry(name, FILE_READ_ATTRIBUTES, 0, error)};
-    if (!placed.value)
-        return folder_chain::IsGone(error) ? std::string() : ErrorText(error);
-    BY_HANDLE_FILE_INFORMATION information {};
-    if (!GetFileInformationByHandle(placed.value, &information))
-        return ErrorText(GetLastError());
-    // A folder or a link at the name is nothing an install placed.
-    if (information.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT))
-        return std::string();
+    if (!placed.value && !folder_chain::IsGone(error))
+        return ErrorText(error);
+    // A name left without its file (an undo from the package stopped between its two renames)
+    // takes the copy too: a copy is cut short only while the name still holds the file copied.
+    if (placed.value) {
+        if (MayBeUnplaced(unpacked, place))
+            return std::string();
+        BY_HANDLE_FILE_INFORMATION information {};
+        if (!GetFileInformationByHandle(placed.value, &information))
+            return ErrorText(GetLastError());
+        // A folder or a link at the name is nothing an install placed.
+        if (information.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT))
+            return std::string();
+    }
     Handle copy {keptFolder.OpenEntry(name, DELETE | FILE_READ_ATTRIBUTES, FILE_NON_DIRECTORY_FILE, error)};
     if (!copy.value)
         return "the kept file cannot be opened (" + ErrorText(error) + ")";
@@ -358,8 +372,7 @@ std::string PutBackBelow(const CHeldFolder& keptFolder, std::vector<std::wstring
     for (const std::wstring& name : files) {
         place.push_back(name);
         bool put = false;
-        const std::string failure =
-            MayBeUnplaced(unpacked, place) ? std::string() : PutBack(keptFolder, place, program, put);
+        const std::string failure = PutBack(keptFolder, place, unpacked, program, put);
         if (put)
             putBack.push_back(Joined(place));
         if (!failure.empty())
@@ -374,6 +387,82 @@ std::string PutBackBelow(const CHeldFolder& keptFolder, std::vector<std::wstring
         if (const std::string failure = PutBackBelow(inner, place, unpacked, program, putBack); !failure.empty())
             return failure;
         place.pop_back();
+    }
+    return std::string();
+}
+
+// Whether the two opened files hold the same bytes, read from where each stands.
+bool SameBytes(HANDLE one, HANDLE other)
+{
+    LARGE_INTEGER oneSize {};
+    LARGE_INTEGER otherSize {};
+    if (!GetFileSizeEx(one, &oneSize) || !GetFileSizeEx(other, &otherSize) || oneSize.QuadPart != otherSize.QuadPart)
+        return false;
+    std::vector<uint8_t> onePiece(kCopyPiece);
+    std::vector<uint8_t> otherPiece(kCopyPiece);
+    for (;;) {
+        DWORD oneRead = 0;
+        DWORD otherRead = 0;
+        if (!ReadFile(one, onePiece.data(), kCopyPiece, &oneRead, nullptr) ||
+            !ReadFile(other, otherPiece.data(), kCopyPiece, &otherRead, nullptr) || oneRead != otherRead)
+            return false;
+        if (oneRead == 0)
+            return true;
+        if (std::memcmp(onePiece.data(), otherPiece.data(), oneRead) != 0)
+            return false;
+    }
+}
+
+// Takes back the placing of one file of the package unpacked once more; taken tells whether it
+// moved anything. Empty on success.
+std::string TakeBack(const CStagedFiles::File& file, const CHeldFolder& unpacked, const CHeldFolder& kept,
+                     const CHeldFolder& program, bool& taken)
+{
+    taken = false;
+    std::vector<std::wstring> place = file.place;
+    place.push_back(file.name);
+    DWORD error = ERROR_SUCCESS;
+    const std::unique_ptr<CHeldFolder> source = HoldExisting(unpacked, place, error);
+    const std::unique_ptr<CHeldFolder> folder = source ? HoldExisting(program, place, error) : nullptr;
+    if (!folder)
+        return error == ERROR_SUCCESS ? std::string() : ErrorText(error);
+    // A file of the program folder itself was staged beside the one it holds; the staged name, or
+    // its kept copy, tells that this placing went there.
+    const std::wstring staged = file.name + kStagedSuffix;
+    const std::unique_ptr<CHeldFolder> keptFolder = HoldExisting(kept, place, error);
+    const bool wasStaged = file.place.empty() && (MayHold(*folder, staged) || (keptFolder && MayHold(*keptFolder, staged)));
+    const std::wstring target = wasStaged ? staged : file.name;
+    Handle copy {keptFolder ? keptFolder->OpenEntry(target, DELETE | FILE_READ_ATTRIBUTES, FILE_NON_DIRECTORY_FILE, error)
+                            : nullptr};
+    error = ERROR_SUCCESS;
+    Handle placed {folder->OpenEntry(target, GENERIC_READ | DELETE | FILE_READ_ATTRIBUTES, 0, error)};
+    if (!placed.value && !folder_chain::IsGone(error))
+        return ErrorText(error);
+    if (placed.value) {
+        // Where the unpacked file is still there, its placing never came: the place holds what it held.
+        if (MayHold(*source, file.name))
+            return std::string();
+        BY_HANDLE_FILE_INFORMATION information {};
+        if (!GetFileInformationByHandle(placed.value, &information))
+            return ErrorText(GetLastError());
+        Handle packaged {file.folder->OpenEntry(file.name, GENERIC_READ, FILE_NON_DIRECTORY_FILE, error)};
+        if (!packaged.value)
+            return "the package's file cannot be read (" + ErrorText(error) + ")";
+        // Only the very bytes the package placed are the install's: anything else at the name was
+        // put there by someone since and stays.
+        if ((information.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) ||
+            !SameBytes(placed.value, packaged.value))
+            return std::string();
+        if (!source->MoveHere(placed.value, file.name, false))
+            return ErrorText(GetLastError());
+        taken = true;
+    }
+    // The place is free now, or an earlier undo stopped between its two renames: the kept copy
+    // takes it.
+    if (copy.value) {
+        if (!folder->MoveHere(copy.value, target, false))
+            return ErrorText(GetLastError());
+        taken = true;
     }
     return std::string();
 }
@@ -419,4 +508,26 @@ std::string PutBackKeptFiles(const CHeldFolder& kept, const CHeldFolder& unpacke
         return std::string();
     std::vector<std::wstring> place;
     return PutBackBelow(kept, place, unpacked, program, putBack);
+}
+
+std::string TakeBackPlacedFiles(const CHeldFolder& package, const CHeldFolder& unpacked, const CHeldFolder& kept,
+                                const CHeldFolder& program, std::vector<std::wstring>& taken)
+{
+    taken.clear();
+    // Without the unpacked folder nothing tells which files left it.
+    if (unpacked.GetState() != CHeldFolder::State::Held)
+        return std::string();
+    const CStagedFiles files(package);
+    if (!files.Whole())
+        return "the staging folder has changed";
+    for (const CStagedFiles::File& file : files.Files()) {
+        bool moved = false;
+        std::vector<std::wstring> place = file.place;
+        place.push_back(file.name);
+        if (const std::string failure = TakeBack(file, unpacked, kept, program, moved); !failure.empty())
+            return platform::ToUtf8(Joined(place)) + " cannot be taken back (" + failure + ")";
+        if (moved)
+            taken.push_back(Joined(place));
+    }
+    return std::string();
 }

@@ -10,8 +10,9 @@
 // in one step: at no instant does the name lack a whole file. Undoing puts each kept copy back by
 // one rename and deletes each placed file that replaced nothing, each only where its name still
 // holds the very file placed, so that undoing twice, or after a kill half-way, does no harm.
-// Where the journal cannot be read, what the staging folder holds tells the placings: a kept copy
-// is whole once its file has left the unpacked folder, since the copy is made before that rename.
+// Where the journal cannot be read, what the staging folder holds tells the placings: a file has
+// left the unpacked folder only by its placing, and a kept copy is whole once it has, since the
+// copy is made before that rename.
 #pragma once
 
 #include "InstallJournal.h"
@@ -37,3 +38,13 @@ std::string UndoPlacements(const std::vector<CInstallJournal::Step>& steps, cons
 // put back.
 std::string PutBackKeptFiles(const CHeldFolder& kept, const CHeldFolder& unpacked, const CHeldFolder& program,
                              std::vector<std::wstring>& putBack);
+
+// Undoes what an install whose journal cannot be read placed, from its package unpacked once more
+// into a folder of its own: each file of the package that has left the unpacked folder is taken
+// back there from its place (or from the staged name beside it) by one rename, where that place
+// holds a plain file with the package's very bytes; then the kept copy of that place, if any,
+// takes it by another. Nothing is deleted, and undoing again, or after a kill half-way, does no
+// harm. Empty on success, otherwise why a place could not be taken back; taken lists the places
+// whose files moved.
+std::string TakeBackPlacedFiles(const CHeldFolder& package, const CHeldFolder& unpacked, const CHeldFolder& kept,
+                                const CHeldFolder& program, std::vector<std::wstring>& taken);

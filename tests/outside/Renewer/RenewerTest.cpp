@@ -724,13 +724,15 @@ TEST_F(RenewerKillTest, AKillAtAnyPlacingLosesNoFile)
 }
 
 // A journal that a power cut left with a line of NULs (a file system that does not order data
-// writes the length before the bytes) tells nothing of its placings: the next launch puts back
-// every kept file whose placing came, from the staging folder alone, deletes nothing, and takes
-// the block off.
-TEST_F(RenewerKillTest, AnInstallWhoseJournalCannotBeReadIsUndoneFromItsKeptFiles)
+// writes the length before the bytes) tells nothing of its placings: the next launch takes back
+// every file whose placing came, the staged ones and the new ones among them, and puts back every
+// kept file, where the name still holds what the package placed; it deletes nothing and takes the
+// block off. The old set is whole, and the next install installs the package whole.
+TEST_F(RenewerKillTest, AnInstallWhoseJournalCannotBeReadIsUndoneWholeFromItsPackage)
 {
     InstallMainProgram();
     const std::map<std::string, std::string> old {{"a.dll", "old a"},
+                                                  {"kyphtupdate.ini", "[block]\r\nmain=0\r\n"},
                                                   {"res/more/text.txt", "old text"},
                                                   {"res/pic.png", "old picture"}};
     for (const char* step : {"Placing", "Placed"}) {
@@ -748,21 +750,25 @@ TEST_F(RenewerKillTest, AnInstallWhoseJournalCannotBeReadIsUndoneFromItsKeptFile
             std::fill(journal.begin() + static_cast<long>(start == std::string::npos ? 0 : start + 1),
                       journal.begin() + static_cast<long>(end), '\0');
             std::ofstream(journalPath, std::ios::binary | std::ios::trunc) << journal;
+            // Once every placing came, someone puts a file of their own at a placed name: it is
+            // none of the install's, and stays.
+            std::map<std::string, std::string> expected = old;
+            if (std::string(step) == "Placed" && count == 5) {
+                machine_.WriteFile("program/res/added.png", "someone's own");
+                expected["res/added.png"] = "someone's own";
+            }
 
             ASSERT_EQ(0, Run(L" autostart"));
-            const std::map<std::string, std::string> after = Contents(programFolder_);
-            for (const auto& [name, content] : old) {
-                const auto now = after.find(name);
-                ASSERT_NE(after.end(), now) << name << " is missing";
-                EXPECT_EQ(content, now->second) << name;
-            }
-            EXPECT_EQ("0", Block(L"main"));
+            // No staged file for the main program's next start to move in, no new file beside the old.
+            EXPECT_EQ(expected, Contents(programFolder_));
             EXPECT_FALSE(fs::exists(programFolder_ + "/Renewer.staging"));
             std::string log;
             for (const std::string& line : Requests())
                 log += line + "\n";
             EXPECT_NE(std::string::npos, log.find("the journal of an interrupted install cannot be read")) << log;
             EXPECT_EQ(std::string::npos, log.find("error")) << log;
+            ASSERT_EQ(0, Run(L" executeupdate"));
+            EXPECT_EQ(kInstalled, Contents(programFolder_));
         }
     }
 }

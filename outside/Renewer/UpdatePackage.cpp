@@ -28,7 +28,9 @@ std::string DownloadUpdatePackage(const std::wstring& programFolder)
         return "the Update library cannot be loaded";
     _Update_Info_ offer = {};
     if (!fetcher->CheckUpdate(&offer))
-        return "no newer update is offered";
+        return (offer.flags & UPDATE_FLAG_UNREAD)
+                   ? "the update description could not be read; the update state stays as it was"
+                   : "no newer update is offered";
     // The download library hands over the file only once every byte arrived, within a package's
     // bounds of size and time.
     if (const OpResult result = fetcher->DownloadAs(DownloadKind::Package, offer.url, folder.LandingPath().c_str()))

@@ -173,13 +173,13 @@ TEST_F(KyDownloadTest, ANameThatNeverResolvesEndsAtTheDeadlineOrTheCancel)
             failure += "the download with a deadline of 1 s took " + std::to_string(took) + " ms; ";
 
         setLimits_(session_, 1 << 20, 600000);
+        // Once the next query has reached the name server, the name is being resolved.
+        char query[512];
+        while (recv(nameServer, query, sizeof query, MSG_DONTWAIT) > 0) {
+        }
         Clock::time_point cancelled;
         std::thread caller([&] {
-            // Once the next query has reached the name server, the name is being resolved.
-            char query[512];
             pollfd asked {nameServer, POLLIN, 0};
-            while (recv(nameServer, query, sizeof query, MSG_DONTWAIT) > 0) {
-            }
             poll(&asked, 1, 60000);
             cancelled = Clock::now();
             cancel_(session_);

@@ -56,6 +56,10 @@ public:
     // through a link, so that no name swapped for a link while the extraction runs leads a file
     // elsewhere. ExtractAll of a path extracts into the folder at the path this way.
     virtual OpResult ExtractAllInto(HANDLE destFolder) = 0;
+    // Bounds the extractions of all entries that follow, below the extractor's own limits: an
+    // archive whose files declare more than totalBytes in all, or more than fileBytes for one of
+    // them, is refused before anything is written (ERROR_INVALID_DATA).
+    virtual void LimitExtraction(uint64_t totalBytes, uint64_t fileBytes) = 0;
 };
 
 extern "C" IUnzipFile* CreateUnzipFile();

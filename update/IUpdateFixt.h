@@ -7,6 +7,9 @@
 
 #define UPDATE_FLAG_NEWER 0x1u   // a newer build is offered (set by CheckUpdate)
 #define UPDATE_FLAG_FORCED 0x2u  // the update is forced ("force" bit 0)
+// The installed or the offered description could not be read, so nothing was compared or
+// recorded (set by CheckUpdate).
+#define UPDATE_FLAG_UNREAD 0x4u
 
 struct _Update_Info_ {
     DWORD flags;
@@ -26,7 +29,8 @@ enum class DownloadKind {
 // Kept for the life of the process by its caller; never deleted through this interface.
 class IUpdateFixt {
 public:
-    // True when the description named by the installed one offers a newer build.
+    // True when the description named by the installed one offers a newer build. The update state
+    // is recorded only when both descriptions were read; otherwise info's UPDATE_FLAG_UNREAD is set.
     virtual bool CheckUpdate(_Update_Info_* info) = 0;
     virtual OpResult Download(const wchar_t* url, const wchar_t* destFile) = 0;
     // Accepts anything and changes nothing.

@@ -172,9 +172,15 @@ OpResult CUnzipFile::ReadyForAll()
 {
     if (!opened_)
         return UpdateFailure(SITE_EXTRACT_ALL_NOT_OPEN);
-    if (const uint32_t limits = archive_->CheckLimits())
+    if (const uint32_t limits = archive_->CheckLimits(totalBytes_, fileBytes_))
         return ExtractionFailure(limits, ERROR_SUCCESS);
     return RESULT_OK;
+}
+
+void CUnzipFile::LimitExtraction(uint64_t totalBytes, uint64_t fileBytes)
+{
+    totalBytes_ = std::min(totalBytes, kZipMaxTotalBytes);
+    fileBytes_ = std::min(fileBytes, kZipMaxTotalBytes);
 }
 
 OpResult CUnzipFile::ExtractAll(const wchar_t* destFolder)

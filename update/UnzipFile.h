@@ -3,6 +3,7 @@
 
 #include "update/IUnzipFile.h"
 #include "update/ZipArchive.h"
+#include "update/ZipLimits.h"
 
 #include <functional>
 #include <memory>
@@ -27,6 +28,7 @@ public:
     OpResult ExtractAll(const wchar_t* destFolder) override;
     OpResult OpenMemory(const void* data, DWORD size) override;
     OpResult ExtractAllInto(HANDLE destFolder) override;
+    void LimitExtraction(uint64_t totalBytes, uint64_t fileBytes) override;
 
 private:
     OpResult Opened(std::unique_ptr<CZipArchive> archive);
@@ -35,6 +37,8 @@ private:
     OpResult ExtractAllFiles(const DestinationFolder& destFolder);
     OpResult ExtractToFinalName(int index, const CHeldFolder& folder, const std::wstring& name);
 
+    uint64_t totalBytes_ = kZipMaxTotalBytes;
+    uint64_t fileBytes_ = kZipMaxTotalBytes;
     bool opened_ = false;
     std::unique_ptr<CZipArchive> archive_;
 };

@@ -207,11 +207,14 @@ bool CUpdateFixt::CheckUpdate(_Update_Info_* info)
     const std::wstring programFolder = GetModuleDir();
     const std::wstring installed = programFolder + L"kyphtupdate.ini";
     _Update_Info_ local = {};
-    // The installed description takes only from one this very check fetched whole, within its
-    // bound, and read as a description.
-    bool fetchedWhole = false;
-    if (!programFolder.empty() && ReadUpdateInfo(installed.c_str(), &local) == RESULT_OK)
-        fetchedWhole = ReadUpdateInfo(local.config, info) == RESULT_OK && IsUrl(local.config);
+    info->flags &= ~UPDATE_FLAG_UNREAD;
+    // A description that could not be read offers nothing and denies nothing: the state recorded
+    // before, a pending update above all, stays, and so does the installed description.
+    if (programFolder.empty() || ReadUpdateInfo(installed.c_str(), &local) != RESULT_OK ||
+        ReadUpdateInfo(local.config, info) != RESULT_OK) {
+        info->flags |= UPDATE_FLAG_UNREAD;
+        return false;
+    }
 
     if (IsNewerBuild(local.build, info->build)) {
         info->flags |= UPDATE_FLAG_NEWER;
@@ -219,7 +222,9 @@ bool CUpdateFixt::CheckUpdate(_Update_Info_* info)
         return true;
     }
     RecordUpdateState("0");
-    if (fetchedWhole)
+    // The installed description takes only from one this very check fetched whole, within its
+    // bound, and read as a description.
+    if (IsUrl(local.config))
         InstallDescription(FetchedDescriptionPath(), installed);
     return false;
 }

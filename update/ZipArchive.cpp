@@ -194,7 +194,7 @@ bool CZipArchive::ReadCurrentInfo(unz_file_info64& raw, std::string& name)
     return true;
 }
 
-uint32_t CZipArchive::CheckLimits()
+uint32_t CZipArchive::CheckLimits(uint64_t totalBytes, uint64_t fileBytes)
 {
     if (entryCount_ > kZipMaxEntries)
         return ZIP_TOO_MANY_ENTRIES;
@@ -212,10 +212,12 @@ uint32_t CZipArchive::CheckLimits()
         // Folders are made only as the parents of files: what costs is the files.
         if (!(AttributesOf(raw, name) & FILE_ATTRIBUTE_DIRECTORY) && ++files > kZipMaxFileEntries)
             return ZIP_TOO_MANY_ENTRIES;
+        if (raw.uncompressed_size > fileBytes)
+            return ZIP_TOO_LARGE;
         compressed += raw.compressed_size;
         uncompressed += raw.uncompressed_size;
     }
-    return LimitResult(compressed, uncompressed);
+    return uncompressed > totalBytes ? ZIP_TOO_LARGE : LimitResult(compressed, uncompressed);
 }
 
 uint32_t CZipArchive::Ready(int index, _Zip_Entry_Info_& info)

@@ -54,8 +54,9 @@ public:
     std::wstring Destination(const std::wstring& path) const;
 
     // Whether the whole archive stays within the limits on entries, file entries, total size and
-    // ratio, from its central directory alone (nothing is inflated).
-    uint32_t CheckLimits();
+    // ratio, and its files within totalBytes in all and fileBytes each, from its central directory
+    // alone (nothing is inflated).
+    uint32_t CheckLimits(uint64_t totalBytes, uint64_t fileBytes);
 
     // The Windows error of the call that failed the last extraction that ended in ZIP_WRITE_ERROR
     // or ZIP_CANNOT_CREATE (ERROR_DISK_FULL for a full disk): what the file system refused, told

@@ -1,6 +1,7 @@
 #include "MsgPopWndItem.h"
 
 #include "Language.h"
+#include "MsgShownText.h"
 #include "MsgTextLayout.h"
 #include "TitleCloseLabel.h"
 
@@ -59,6 +60,7 @@ void OpenServerLink(const QString& link)
 
 CMsgPopWndItem::CMsgPopWndItem(const CMsgItemInfo& info, QWidget* parent)
     : QWidget(parent), background_(QStringLiteral("#222833")), textColor_(QStringLiteral("#c6d6f0")), info_(info),
+      shownContent_(msg_text::ShownHtml(info_.GetContent())), plainContent_(msg_text::PlainTextOf(shownContent_)),
       title_(new QTextEdit(this)), content_(new QLabel(this))
 {
     auto* column = new QVBoxLayout(this);
@@ -72,7 +74,7 @@ CMsgPopWndItem::CMsgPopWndItem(const CMsgItemInfo& info, QWidget* parent)
     top->addWidget(date, 0, Qt::AlignRight | Qt::AlignVCenter);
     column->addLayout(top);
 
-    title_->setText(info_.GetTitle());
+    title_->setPlainText(msg_text::ShownTitle(info_.GetTitle()));
     title_->setContentsMargins(0, 0, 0, 0);
     title_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     title_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -80,7 +82,8 @@ CMsgPopWndItem::CMsgPopWndItem(const CMsgItemInfo& info, QWidget* parent)
     title_->setTextInteractionFlags(Qt::NoTextInteraction);
     title_->document()->setDocumentMargin(0);
 
-    content_->setText(info_.GetContent());
+    // The text comes with the card's first showing, folded or open at the card's width: laid out
+    // whole before that, a long message would cost its full layout for nothing.
     content_->setWordWrap(true);
     content_->setTextFormat(Qt::RichText);
     content_->setTextInteractionFlags(Qt::LinksAccessibleByMouse);
@@ -167,7 +170,7 @@ void CMsgPopWndItem::FitTitle()
 QStringList CMsgPopWndItem::ContentLines()
 {
     const QFontMetrics metrics(PixelFont(content_->font().family()));
-    return msg_text::WrapLines(msg_text::PlainTextOf(info_.GetContent()), metrics, content_->width());
+    return msg_text::WrapLines(plainContent_, metrics, content_->width());
 }
 
 // The first three lines, a fourth one shortened to leave room for "Read full message", with the
@@ -175,7 +178,7 @@ QStringList CMsgPopWndItem::ContentLines()
 void CMsgPopWndItem::ShowFolded()
 {
     const QStringList lines = ContentLines();
-    QString text = info_.GetContent();
+    QString text = shownContent_;
     if (lines.size() > kFoldedLines - 1) {
         const QString more = tr("Read full message");
         const QFontMetrics metrics = LinkMetrics();
@@ -194,7 +197,7 @@ void CMsgPopWndItem::ShowFolded()
 void CMsgPopWndItem::ShowOpen()
 {
     const QStringList lines = ContentLines();
-    QString text = info_.GetContent();
+    QString text = shownContent_;
     int count = lines.size();
     if (count > kFoldedLines) {
         const QString collapse = tr("Collapse");

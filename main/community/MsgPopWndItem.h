@@ -44,6 +44,9 @@ private:
     QColor background_;
     QColor textColor_;
     CMsgItemInfo info_;
+    // What the card shows of the content, and its plain text, made once.
+    QString shownContent_;
+    QString plainContent_;
     QPointer<QTextEdit> title_;
     QPointer<QLabel> content_;
 };

@@ -17,13 +17,14 @@ const QString kBreakTag = QStringLiteral("<br/>");
 // How many leading characters of a non-empty text fit in the width: the longest part that fits,
 // searched from an estimate by the font's average character width (so that a long text is never
 // measured whole for each line), but never less than one character (or one surrogate pair).
-int FittingLength(const QString& text, const QFontMetrics& metrics, int width)
+int FittingLength(const QStringRef& text, const QFontMetrics& metrics, int width)
 {
+    const auto advance = [&](int length) { return metrics.horizontalAdvance(text.left(length).toString()); };
     const int average = qMax(1, metrics.averageCharWidth());
     int length = qBound(1, qMax(width, 0) / average, text.size());
-    while (length > 1 && metrics.horizontalAdvance(text.left(length)) > width)
+    while (length > 1 && advance(length) > width)
         --length;
-    while (length < text.size() && metrics.horizontalAdvance(text.left(length + 1)) <= width)
+    while (length < text.size() && advance(length + 1) <= width)
         ++length;
     if (length < text.size() && text.at(length - 1).isHighSurrogate() && text.at(length).isLowSurrogate())
         length += length > 1 ? -1 : 1;
@@ -96,11 +97,17 @@ int UnitLength(const QString& text, int position)
     return 1;
 }
 
+// Parsing alone reads the style sheets a text links or imports; a message's text loads nothing.
+class CInertDocument : public QTextDocument {
+protected:
+    QVariant loadResource(int, const QUrl&) override { return QVariant(); }
+};
+
 } // namespace
 
 QString PlainTextOf(const QString& html)
 {
-    QTextDocument document;
+    CInertDocument document;
     document.setHtml(html);
     return document.toPlainText();
 }
@@ -110,16 +117,17 @@ QStringList WrapLines(const QString& text, const QFontMetrics& metrics, int widt
     static const QRegularExpression kBreaks(QStringLiteral("(\\n|<{0,}br {0,}/>)"));
     QStringList lines;
     for (const QString& piece : text.split(kBreaks)) {
-        QString rest = piece;
+        // The rest is a view of the piece, so that a long piece is not copied for each line.
+        QStringRef rest(&piece);
         do {
-            QString line = rest.left(rest.isEmpty() ? 0 : FittingLength(rest, metrics, width));
+            QStringRef line = rest.left(rest.isEmpty() ? 0 : FittingLength(rest, metrics, width));
             if (line.size() < rest.size()) {
                 const int blank = line.lastIndexOf(QLatin1Char(' '));
                 if (blank > 0)
                     line.truncate(blank + 1);
             }
-            lines.append(line);
-            rest.remove(0, line.size());
+            lines.append(line.toString());
+            rest = rest.mid(line.size());
         } while (!rest.isEmpty());
     }
     return lines;

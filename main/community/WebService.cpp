@@ -149,6 +149,9 @@ int PostMsg(std::string url, std::string* reply)
         curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS, timeoutMs);
         // Requests run on worker threads, where libcurl must not use signals for its time-outs.
         curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
+        // A name that never resolves holds the request no longer than its limit: libcurl leaves
+        // the resolver's thread to end by itself rather than waiting for it.
+        curl_easy_setopt(handle, CURLOPT_QUICK_EXIT, 1L);
         curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, WriteReply);
         curl_easy_setopt(handle, CURLOPT_WRITEDATA, reply);
         curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, detail);

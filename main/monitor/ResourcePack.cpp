@@ -2,10 +2,12 @@
 
 #include "ResourceFolder.h"
 
+#include "update/DownloadLimits.h"
 #include "update/IUnzipFile.h"
 #include "update/IUpdateFixt.h"
 
 #include "common/HeldFolderRemoval.h"
+#include "common/MachineFile.h"
 #include "common/WriteLog.h"
 #include "platform/Machine.h"
 #include "platform/Windows.h"
@@ -343,6 +345,9 @@ bool CResourcePack::Unpack(const CHeldFolder& pictures, const std::wstring& zip)
         WriteLog(L"the downloaded resource pack is no archive, result 0x%llx", static_cast<unsigned long long>(opened));
         return false;
     }
+    // A pack is refused for what it unpacks to as for what it downloads as: no more than a pack
+    // may be, and no picture larger than one is read.
+    archive_->LimitExtraction(kLargestPack, machine_file::kLargestPicture);
     const OpResult extracted = archive_->ExtractAllInto(pictures.Handle());
     archive_->Close();
     if (extracted != 0) {

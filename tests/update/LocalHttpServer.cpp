@@ -141,7 +141,7 @@ void LocalHttpServer::Answer(int client)
     }
     const size_t announced = reply.cutShort ? reply.body.size() * 2 + 100 : reply.body.size();
     std::string head = "HTTP/1.1 " + std::to_string(reply.status) + " " + Reason(reply.status) + "\r\n" +
-                       (reply.endless ? "" : "Content-Length: " + std::to_string(announced) + "\r\n") +
+                       (reply.endless || reply.unframed ? "" : "Content-Length: " + std::to_string(announced) + "\r\n") +
                        "Connection: close\r\n";
     if (!reply.location.empty())
         head += "Location: " + reply.location + "\r\n";

@@ -33,12 +33,21 @@ struct HttpReply {
         return reply;
     }
 
+    // The body without a length, ended by closing the connection.
+    static HttpReply Unframed(std::string body)
+    {
+        HttpReply reply(200, std::move(body));
+        reply.unframed = true;
+        return reply;
+    }
+
     int status = 200;
     std::string body;
     std::string location;    // sent as "Location" (for redirects)
     bool cutShort = false;   // announce more bytes than are sent, then close
     int trickleMs = 0;
     bool endless = false;
+    bool unframed = false;
 };
 
 class LocalHttpServer {

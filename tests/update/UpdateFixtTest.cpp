@@ -227,6 +227,9 @@ TEST_F(UpdateFixtTest, AFailedOrIncompleteFetchNeverReplacesTheInstalledDescript
     GetTempPathW(MAX_PATH, temp);
     fs::copy_file(machine_.Root() + "/stale.ini", platform::HostPath(std::wstring(temp) + L"kyphtupdate.ini"));
 
+    // A forced update is pending: a check that could not read what is offered says nothing
+    // against it.
+    WritePrivateProfileStringW(L"cache", L"update", L"1", LocalCfgPath().c_str());
     const HttpReply replies[] = {{404, "gone"}, {500, "trouble"}, {200, "[update]\r\nurl=u\r\ndes=d\r\nbuild=1.0\r\n"}};
     for (const HttpReply& reply : replies) {
         SCOPED_TRACE(reply.status);
@@ -234,7 +237,8 @@ TEST_F(UpdateFixtTest, AFailedOrIncompleteFetchNeverReplacesTheInstalledDescript
         CUpdateFixt fixt;
         _Update_Info_ info = {};
         EXPECT_FALSE(fixt.CheckUpdate(&info));
-        EXPECT_EQ(L"0", UpdateState());
+        EXPECT_EQ(UPDATE_FLAG_UNREAD, info.flags & UPDATE_FLAG_UNREAD);
+        EXPECT_EQ(L"1", UpdateState());
         EXPECT_EQ(installed, Installed());
     }
 }
@@ -273,7 +277,7 @@ TEST_F(UpdateFixtTest, ADescriptionBeyondItsSizeOrTimeIsRefusedAndNeverInstalled
         CUpdateFixt fixt;
         _Update_Info_ info = {};
         EXPECT_FALSE(fixt.CheckUpdate(&info));
-        EXPECT_EQ(L"0", UpdateState());
+        EXPECT_EQ(L"(none)", UpdateState());
         EXPECT_EQ(installed, Installed());
         EXPECT_FALSE(fs::exists(FetchedHostPath()));
         EXPECT_FALSE(fs::exists(UsersOwnCopy()));
@@ -313,7 +317,7 @@ TEST_F(UpdateFixtTest, WithoutTheDownloaderTheCheckFindsNothing)
     CUpdateFixt fixt;
     _Update_Info_ info = {};
     EXPECT_FALSE(fixt.CheckUpdate(&info));
-    EXPECT_EQ(L"0", UpdateState());
+    EXPECT_EQ(L"(none)", UpdateState());
     EXPECT_EQ(installed, Installed());
     EXPECT_TRUE(server_.RequestedPaths().empty());
     EXPECT_FALSE(fixt.CheckUpdate(nullptr));
@@ -335,13 +339,16 @@ TEST_F(UpdateFixtTest, ALocalNextDescriptionIsComparedButNotInstalled)
     EXPECT_EQ(L"2", UpdateState());
 }
 
-TEST_F(UpdateFixtTest, AnUnreadableInstalledDescriptionCountsAsTheOldestBuild)
+// Without an installed description nothing is offered from where to read: whatever the caller's
+// record held is compared with nothing and recorded nowhere.
+TEST_F(UpdateFixtTest, AnUnreadableInstalledDescriptionRecordsNothing)
 {
     CUpdateFixt fixt;
     _Update_Info_ info = {};
     lstrcpynW(info.build, L"0.0.0.1", 32);
-    EXPECT_TRUE(fixt.CheckUpdate(&info));
-    EXPECT_EQ(L"2", UpdateState());
+    EXPECT_FALSE(fixt.CheckUpdate(&info));
+    EXPECT_EQ(UPDATE_FLAG_UNREAD, info.flags);
+    EXPECT_EQ(L"(none)", UpdateState());
 }
 
 } // namespace

@@ -17,6 +17,15 @@
 #include <QUrl>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstdio>
+#include <filesystem>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 // Takes the place of the desktop's URL handler, so that nothing opens.
 class CUrlRecorder : public QObject {
     Q_OBJECT
@@ -322,6 +331,66 @@ TEST_F(MsgPopWindowTest, HostileTextAndNoRoomStillShow)
     EXPECT_EQ(0, cards[0]->width());
     EXPECT_EQ(84, ContentOf(cards[0])->height());
     EXPECT_EQ(84, ContentOf(cards[1])->height());
+}
+
+// The process's resident memory.
+long ResidentKiB()
+{
+    long pages = 0;
+    long resident = 0;
+    if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2)
+            resident = 0;
+        std::fclose(statm);
+    }
+    return resident * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
+// Pictures a server names in a message's title and content load nothing: not the FIFO that would
+// hold the window's thread for good, not the device that never ends, and a picture of millions of
+// pixels takes no room.
+TEST_F(MsgPopWindowTest, PicturesAMessageNamesLoadNothing)
+{
+    Show({Message(1, Lines(6))});
+    window_.grab();
+    const testing_support::TempMachine machine;
+    const std::string fifo = machine.Root() + "/fifo";
+    ASSERT_EQ(0, mkfifo(fifo.c_str(), 0600));
+    // Opening the FIFO for writing waits for a reader: each time the window opens it to read, it
+    // is let through, to end of file.
+    std::atomic<bool> finished {false};
+    std::atomic<int> opensByTheWindow {0};
+    std::thread writer([&] {
+        while (!finished) {
+            const int end = open(fifo.c_str(), O_WRONLY | O_CLOEXEC);
+            if (!finished)
+                ++opensByTheWindow;
+            if (end >= 0)
+                close(end);
+        }
+    });
+    const QString fifoUrl = QUrl::fromLocalFile(QString::fromStdString(fifo)).toString();
+    const long before = ResidentKiB();
+    Show({Message(2, QStringLiteral("Please read <img src=\"%1\"> this").arg(fifoUrl),
+                  QStringLiteral("<img src=\"%1\">News").arg(fifoUrl)),
+          Message(3, QStringLiteral("Zero <img src=\"/dev/zero\"> <img src='file:///dev/zero'>"),
+                  QStringLiteral("<IMG SRC=/dev/zero>")),
+          Message(4, QStringLiteral("Huge <img src=\"x.png\" width=\"5000000\" height=\"5000000\"> picture"),
+                  QStringLiteral("<img src=\"x.png\" width=\"5000000\" height=\"5000000\">"))});
+    window_.grab();
+    for (CMsgPopWndItem* card : Cards()) {
+        emit ContentOf(card)->linkActivated(QStringLiteral("Read full message"));
+        card->grab();
+        EXPECT_LT(ContentOf(card)->heightForWidth(ContentOf(card)->width()), 1000) << card->GetId();
+        EXPECT_LT(card->findChild<QTextEdit*>()->document()->size().height(), 1000) << card->GetId();
+    }
+    EXPECT_LT(ResidentKiB() - before, 8 * 1024);
+    EXPECT_EQ(0, opensByTheWindow);
+    EXPECT_TRUE(ContentOf(Cards()[0])->text().contains(QStringLiteral("this")));
+    finished = true;
+    const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    writer.join();
+    close(reader);
 }
 
 } // namespace

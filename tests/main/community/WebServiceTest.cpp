@@ -7,6 +7,7 @@
 #include "platform/Machine.h"
 #include "platform/Text.h"
 #include "platform/Windows.h"
+#include "support/SilentResolver.h"
 #include "support/TempMachine.h"
 
 #include <curl/curl.h>
@@ -223,6 +224,30 @@ TEST_F(WebServiceTest, FailedTransfersGiveLibcurlsCode)
     community_test::InstallWebSite("http://127.0.0.1:" + std::to_string(community_test::ClosedPort()) + "/api",
                                    machine_);
     EXPECT_EQ(PostMsg(MakeRequestUrl(REQUEST_REGISTER), &reply), CURLE_COULDNT_CONNECT);
+}
+
+// A service whose name never resolves holds a request no longer than its limit, however long the
+// system's resolver would go on waiting.
+TEST_F(WebServiceTest, ANameThatNeverResolvesEndsAtTheRequestsLimit)
+{
+    community_test::InstallWebSite("http://service.quarnel.example/api", machine_);
+    const testing_support::SilentResolverRun run = testing_support::WithSilentResolver([](int) {
+        SetTransferTimeoutMs(1000);
+        std::string reply;
+        const auto start = std::chrono::steady_clock::now();
+        const int result = PostMsg(MakeRequestUrl(REQUEST_LOGIN), &reply);
+        const auto took =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+        std::string failure;
+        if (result != CURLE_OPERATION_TIMEDOUT)
+            failure += "the request ended with " + std::to_string(result) + "; ";
+        if (took > 2000)
+            failure += "the request with a limit of 1 s took " + std::to_string(took) + " ms";
+        return failure;
+    });
+    if (!run.ran)
+        GTEST_SKIP() << run.why;
+    EXPECT_EQ("", run.failure);
 }
 
 TEST_F(WebServiceTest, OnlyHttpAndHttpsAreSpokenAndAReplyWithAnErrorStatusIsAFailure)

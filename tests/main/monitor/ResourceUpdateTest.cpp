@@ -31,6 +31,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <random>
 #include <set>
 #include <stdexcept>
 #include <unistd.h>
@@ -335,6 +336,40 @@ TEST_F(ResourceUpdateTest, AReadyPackThatCannotBePlacedGoesAndTheUpdateGoesOn)
     EXPECT_NE(std::string::npos, description.find("resver=2")) << description;
     EXPECT_EQ((Names{"TrayPop.ini", "images"}), NamesIn(Resource(monitor, "")));
     EXPECT_EQ(1, RequestsFor("images.zip"));
+}
+
+// A pack is bounded by what it unpacks to, not only by what it downloads as: one that would
+// replace the pictures in use by files larger than a pack or a picture may be is refused, and the
+// pictures stay.
+TEST_F(ResourceUpdateTest, APackThatUnpacksPastItsCapIsRefused)
+{
+    CGarbageScanMgr monitor(nullptr, clock_);
+    WriteResource(monitor, "TrayPop.ini", Description(1));
+    const Files inUse = WriteDays(monitor, "old");
+    ASSERT_EQ(62u, inUse.size());
+    Serve("traypop.ini", Description(2));
+    // Sixteen letters compress to about a half: far below the ratio of a bomb, and within the
+    // pack's download bound.
+    std::mt19937 random(55);
+    const auto letters = [&random](size_t size) {
+        std::string text(size, '\0');
+        for (char& c : text)
+            c = "0123456789abcdef"[random() % 16];
+        return text;
+    };
+    const std::pair<const char*, std::string> packs[] = {
+        {"16.5 MiB in all", update_test::BuildZip({{"1.png", letters(5632 << 10)},
+                                                   {"2.png", letters(5632 << 10)},
+                                                   {"3.png", letters(5632 << 10)}})},
+        {"a picture of 8.5 MiB", update_test::BuildZip({{"5.png", letters(8704 << 10)}, {"5.txt", "tip"}})},
+    };
+    for (const auto& [what, pack] : packs) {
+        ASSERT_LT(pack.size(), 16u << 20) << what;
+        Serve("images.zip", pack);
+        EXPECT_FALSE(Update(monitor)) << what;
+        EXPECT_EQ(inUse, FilesBelow(Resource(monitor, "images"))) << what;
+    }
+    EXPECT_EQ(2, RequestsFor("images.zip"));
 }
 
 TEST_F(ResourceUpdateTest, AnUpdateCutShortAtAnyStepLeavesTheOldSetOrTheNewOne)

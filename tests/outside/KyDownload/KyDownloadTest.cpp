@@ -5,13 +5,18 @@
 #include "UnzipFixture.h"
 
 #include "platform/Machine.h"
+#include "support/SilentResolver.h"
 #include "support/TempMachine.h"
 
 #include "support/WaitUntil.h"
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <thread>
+
+#include <poll.h>
+#include <sys/socket.h>
 
 using namespace update_test;
 using testing_support::ReadFile;
@@ -144,6 +149,55 @@ TEST_F(KyDownloadTest, ATransferEndsAtItsSizeItsDeadlineOrItsCancelAndLeavesNoth
     EXPECT_EQ(std::string(1000, 'x'), ReadFile(Path("exact.txt")));
     EXPECT_EQ("kept", ReadFile(Path("kept.txt")));
     EXPECT_EQ((std::set<std::string>{"exact.txt", "kept.txt"}), Files());
+}
+
+// A name that never resolves holds a download no longer than its deadline, and a cancel ends it
+// within a second, however long the system's resolver would go on waiting.
+TEST_F(KyDownloadTest, ANameThatNeverResolvesEndsAtTheDeadlineOrTheCancel)
+{
+    ASSERT_NE(nullptr, setLimits_);
+    ASSERT_NE(nullptr, cancel_);
+    machine_.WriteFile("drive_c/files/kept.txt", "kept");
+    using Clock = std::chrono::steady_clock;
+    const auto milliseconds = [](Clock::duration span) {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(span).count();
+    };
+    const testing_support::SilentResolverRun run = testing_support::WithSilentResolver([&](int nameServer) {
+        std::string failure;
+        setLimits_(session_, 1 << 20, 1000);
+        const Clock::time_point start = Clock::now();
+        const int timedOut = Download(L"http://updates.quarnel.example/kyphtupdate.ini", Path("kept.txt"));
+        if (timedOut != KYD_TIMED_OUT)
+            failure += "the download ended with " + std::to_string(timedOut) + "; ";
+        if (const auto took = milliseconds(Clock::now() - start); took > 2000)
+            failure += "the download with a deadline of 1 s took " + std::to_string(took) + " ms; ";
+
+        setLimits_(session_, 1 << 20, 600000);
+        // Once the next query has reached the name server, the name is being resolved.
+        char query[512];
+        while (recv(nameServer, query, sizeof query, MSG_DONTWAIT) > 0) {
+        }
+        Clock::time_point cancelled;
+        std::thread caller([&] {
+            pollfd asked {nameServer, POLLIN, 0};
+            poll(&asked, 1, 60000);
+            cancelled = Clock::now();
+            cancel_(session_);
+        });
+        const int ended = Download(L"http://updates.quarnel.example/Draviels.zip", Path("kept.txt"));
+        const Clock::time_point end = Clock::now();
+        caller.join();
+        if (ended != KYD_CANCELLED)
+            failure += "the cancelled download ended with " + std::to_string(ended) + "; ";
+        if (const auto took = milliseconds(end - cancelled); took > 1000)
+            failure += "the download ended " + std::to_string(took) + " ms after its cancel; ";
+        if (ReadFile(Path("kept.txt")) != "kept" || Files() != std::set<std::string> {"kept.txt"})
+            failure += "the download left files; ";
+        return failure;
+    });
+    if (!run.ran)
+        GTEST_SKIP() << run.why;
+    EXPECT_EQ("", run.failure);
 }
 
 TEST_F(KyDownloadTest, OnlyHttpAndHttpsAddressesAreFetched)

@@ -249,6 +249,28 @@ TEST_F(RenewerTest, WithoutANewerBuildOrWholePackageNoPackageRemains)
     EXPECT_NE(std::string::npos, Requests().back().find("missing.zip"));
 }
 
+// A package sent without a length and cut short reaches its end as far as the transfer can tell:
+// one that does not open as an archive is removed at once, the log says why, and the update stays
+// offered, so that the next download fetches it again.
+TEST_F(RenewerTest, ADownloadedPackageThatDoesNotOpenIsRemovedAndFetchedAgain)
+{
+    const std::string package = BuildZip({{"a.dll", std::string(300000, 'z')}, {"b.dll", "b"}});
+    Offer("1.0.0.2", package);
+    server_.Serve("/Draviels.zip", update_test::HttpReply::Unframed(package.substr(0, package.size() / 2)));
+    EXPECT_EQ(3, Run(L" downloadupdate"));
+    EXPECT_FALSE(fs::exists(PackagePath()));
+    EXPECT_TRUE(fs::is_empty(fs::path(PackagePath()).parent_path()));
+    EXPECT_NE(std::string::npos, Requests().back().find("the downloaded package cannot be opened"));
+    wchar_t state[16] = {};
+    GetPrivateProfileStringW(L"cache", L"update", L"", state, 16, LocalCfgPath().c_str());
+    EXPECT_STREQ(L"2", state);
+    EXPECT_NE(0, Run(L" executeupdate"));
+
+    server_.Serve("/Draviels.zip", update_test::HttpReply::Unframed(package));
+    ASSERT_EQ(0, Run(L" downloadupdate"));
+    EXPECT_EQ(package, testing_support::ReadFile(PackagePath()));
+}
+
 TEST_F(RenewerTest, InstallStagesTheProgramFolderFilesAndPlacesTheRest)
 {
     machine_.WriteFile("program/Quarnel", "#!/bin/sh\necho old\n");

@@ -216,6 +216,35 @@ TEST_F(UpdateCheckTest, AFailedDownloadSaysSoAndInstallsNothing)
                                     "{\"UpdateResult\": \"Fail\"}"));
 }
 
+// A check that could not read the offered description keeps the forced update it found before:
+// Renewer says that the read failed, and the menu's check still offers the update.
+TEST_F(UpdateCheckTest, AFailedReadOfTheOfferKeepsThePendingUpdate)
+{
+    for (const char* file : {"Update.so", "KyDownload.so"})
+        InstallFromBuild(file);
+    community_test::CCommunityTestServer service;
+    machine_.WriteFile("program folder/kyphtupdate.ini",
+                       Description("1.0.0.1", service.Address("/update/Draviels.zip"),
+                                   service.Address("/update/kyphtupdate.ini")));
+    Util::setDravielsCfgInfo(QStringLiteral("localcfg.ini"), QStringLiteral("cache"), QStringLiteral("update"), 1);
+    const auto pending = [] {
+        S_LOCAL_CFG local;
+        Util::getDravielsLocalCfgInfo(local);
+        return local.iUpdate;
+    };
+    RunRenewer(L"autostart", kRenewerWaitMs);
+    EXPECT_EQ(1, pending());
+    EXPECT_EQ(3u, RunRenewer(kRenewerDownload, kRenewerWaitMs));
+    EXPECT_EQ(1, pending());
+    EXPECT_NE(std::string::npos, RenewerRequests().find("the update description could not be read"));
+    EXPECT_EQ(std::string::npos, RenewerRequests().find("no newer update"));
+
+    RunCheck([](CMessageBox* dialog) { dialog->close(); });
+    ASSERT_EQ(1, shown_.size());
+    EXPECT_TRUE(shown_[0].startsWith(QStringLiteral("A new version of Orvane Quarnel Beta is available.")))
+        << shown_[0].toStdString();
+}
+
 TEST_F(UpdateCheckTest, ClosingTheOfferRunsNothing)
 {
     SetState(2);

@@ -6,6 +6,8 @@
 #include "platform/Text.h"
 #include "platform/Windows.h"
 
+#include <QThread>
+
 #include <curl/curl.h>
 
 #include <algorithm>
@@ -129,6 +131,17 @@ std::string MakeRequestUrl(ERequestType kind)
     return base + RequestPath(kind) + "/sign/" + GetMd5LowerHex(signing) + "/time/" + seconds;
 }
 
+namespace {
+
+// libcurl reports progress at least once a second, waiting or not: a worker whose owner is going
+// ends its transfer there, so that the owner need not wait out the time-out for it.
+int StopWhenAsked(void*, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+{
+    return QThread::currentThread()->isInterruptionRequested() ? 1 : 0;
+}
+
+} // namespace
+
 int PostMsg(std::string url, std::string* reply)
 {
     MakeAskedSetUp();
@@ -149,6 +162,8 @@ int PostMsg(std::string url, std::string* reply)
         curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS, timeoutMs);
         // Requests run on worker threads, where libcurl must not use signals for its time-outs.
         curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
+        curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, StopWhenAsked);
+        curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
         curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, WriteReply);
         curl_easy_setopt(handle, CURLOPT_WRITEDATA, reply);
         curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, detail);

@@ -194,8 +194,8 @@ TEST_F(RenewerTest, WithoutRightsOnlyTheLogInStartRunsAsTheUser)
     EXPECT_EQ("autostart|", WaitForFile(record));
 }
 
-// Whether a Renewer of the machine has the file open and sleeps in a wait: one that opened the
-// instance mutex's file and waits for the mutex.
+// Whether a Renewer of the machine has the file open and its main thread sleeps in a wait: one
+// that opened the instance mutex's file and waits for the mutex.
 bool RenewerWaitsHolding(const std::string& path)
 {
     struct stat file {};
@@ -207,7 +207,7 @@ bool RenewerWaitsHolding(const std::string& path)
         for (const auto& entry : fs::directory_iterator(process + "/fd", error)) {
             struct stat held {};
             if (stat(entry.path().c_str(), &held) == 0 && held.st_dev == file.st_dev && held.st_ino == file.st_ino)
-                return testing_support::ReadFile(process + "/wchan").find("futex") != std::string::npos;
+                return testing_support::AsleepInWait(static_cast<pid_t>(id), static_cast<pid_t>(id));
         }
     }
     return false;

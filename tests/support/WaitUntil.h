@@ -35,4 +35,15 @@ inline bool AsleepInWait(pid_t process, pid_t thread)
     return std::getline(channel, name) && name.find("futex") != std::string::npos;
 }
 
+// How many threads this process has: back to an earlier count once every thread started since
+// has ended.
+inline size_t ThreadCount()
+{
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.compare(0, 8, "Threads:") == 0)
+            return std::stoul(line.substr(8));
+    return 0;
+}
+
 } // namespace testing_support

@@ -358,6 +358,7 @@ TEST_F(LoginPageTest, ARunningPasswordRequestIsNotRepeated)
     slow.body = "{\"state\":116}";
     server_.Script(RequestKind::ChangePwd, slow);
     Email()->setText(QString::fromLatin1(kEmail));
+    const size_t threadsBefore = testing_support::ThreadCount();
     ForgotButton()->click();
     page_test::WaitUntil([this] { return RequestsOf(RequestKind::ChangePwd) == 1; });
     page_->slotTimer();
@@ -366,7 +367,8 @@ TEST_F(LoginPageTest, ARunningPasswordRequestIsNotRepeated)
     EXPECT_EQ(QStringLiteral("60"), ForgotButton()->text());
     ASSERT_TRUE(page_test::WaitUntil([this] { return !Tips().isEmpty(); }));
     EXPECT_EQ(QStringList{QStringLiteral("Please reset your password by clicking the link we just sent you.")}, Tips());
-    page_test::WaitUntil([] { return false; }, 300);
+    // A repeated request's worker ends only once its request was made.
+    ASSERT_TRUE(page_test::WaitUntil([threadsBefore] { return testing_support::ThreadCount() <= threadsBefore; }));
     EXPECT_EQ(1u, RequestsOf(RequestKind::ChangePwd));
 }
 

@@ -3,9 +3,6 @@
 #include "AccountForm.h"
 #include "UserHelper.h"
 
-#include <atomic>
-#include <memory>
-
 namespace {
 
 void FreeTask(CBgRunThread* worker)
@@ -48,13 +45,9 @@ void ReleaseMailTask(QPointer<CBgRunThread>& worker)
     CBgRunThread* running = worker;
     worker = nullptr;
     running->disconnect();
-    // The end may come between the check and the connection, or both may see it: free once.
-    const auto freed = std::make_shared<std::atomic<bool>>(false);
-    const auto freeOnce = [running, freed] {
-        if (!freed->exchange(true))
-            FreeTask(running);
-    };
-    QObject::connect(running, &QThread::finished, running, freeOnce);
-    if (running->isFinished())
-        freeOnce();
+    // Its transfer stops at its next progress report: nothing of it runs on into the program's end.
+    running->requestInterruption();
+    running->wait();
+    delete static_cast<S_REGIST_INFO*>(running->GetData());
+    delete running;
 }

@@ -18,6 +18,6 @@ void StartMailTask(QPointer<CBgRunThread>& worker, BgTaskFunc task, const QStrin
 // pointer. False (nothing freed) when there is no worker or it still runs.
 bool TakeMailResult(QPointer<CBgRunThread>& worker, int& code);
 
-// For a page going away: a finished task is freed now, a running one frees its record and worker
-// when it ends.
+// For a page going away: a running task is asked to stop and awaited; its record and worker are
+// freed.
 void ReleaseMailTask(QPointer<CBgRunThread>& worker);

@@ -6,6 +6,8 @@
 #include "platform/Text.h"
 #include "platform/Windows.h"
 
+#include <QThread>
+
 #include <curl/curl.h>
 
 #include <algorithm>
@@ -129,6 +131,17 @@ std::string MakeRequestUrl(ERequestType kind)
     return base + RequestPath(kind) + "/sign/" + GetMd5LowerHex(signing) + "/time/" + seconds;
 }
 
+namespace {
+
+// libcurl reports progress at least once a second, waiting or not: a worker whose owner is going
+// ends its transfer there, so that the owner need not wait out the time-out for it.
+int StopWhenAsked(void*, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+{
+    return QThread::currentThread()->isInterruptionRequested() ? 1 : 0;
+}
+
+} // namespace
+
 int PostMsg(std::string url, std::string* reply)
 {
     MakeAskedSetUp();
@@ -152,6 +165,8 @@ int PostMsg(std::string url, std::string* reply)
         // A name that never resolves holds the request no longer than its limit: libcurl leaves
         // the resolver's thread to end by itself rather than waiting for it.
         curl_easy_setopt(handle, CURLOPT_QUICK_EXIT, 1L);
+        curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, StopWhenAsked);
+        curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
         curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, WriteReply);
         curl_easy_setopt(handle, CURLOPT_WRITEDATA, reply);
         curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, detail);

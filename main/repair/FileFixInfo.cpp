@@ -40,7 +40,9 @@ void _FixTip::paintEvent(QPaintEvent*)
     painter.drawPixmap(rect(), CachedPicture(Util::getDravielsResFullPath(QStringLiteral("pic_tips.png"))));
 }
 
-CFileFixInfo::CFileFixInfo(QWidget* parent) : QWidget(parent), m_tip(new _FixTip())
+CFileFixInfo::CFileFixInfo(QWidget* parent, std::function<uint32_t()> ticks)
+    : QWidget(parent), m_tip(new _FixTip()),
+      m_ticks(ticks ? std::move(ticks) : [] { return static_cast<uint32_t>(GetTickCount()); })
 {
     setFixedSize(14, 14);
     setAttribute(Qt::WA_TranslucentBackground);
@@ -56,7 +58,7 @@ void CFileFixInfo::enterEvent(QEvent* event)
         m_tip->move(enter->globalPos());
     m_tip->show();
     m_bHovered = true;
-    m_enterTick = GetTickCount();
+    m_enterTick = m_ticks();
     update();
 }
 
@@ -64,7 +66,7 @@ void CFileFixInfo::leaveEvent(QEvent*)
 {
     m_tip->hide();
     m_bHovered = false;
-    if (static_cast<uint32_t>(GetTickCount() - m_enterTick) >= READ_TIP_MS)
+    if (static_cast<uint32_t>(m_ticks() - m_enterTick) >= READ_TIP_MS)
         SendInfoEvent("FileFixing", "Result_Info", "{\"ViewInfo\":\"Yes\"}", nullptr);
     update();
 }

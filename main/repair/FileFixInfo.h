@@ -6,6 +6,7 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <functional>
 
 class QLabel;
 
@@ -24,7 +25,8 @@ private:
 class CFileFixInfo : public QWidget {
     Q_OBJECT
 public:
-    explicit CFileFixInfo(QWidget* parent = nullptr);
+    // ticks: the millisecond clock a hover is timed by (null: the machine's tick count).
+    explicit CFileFixInfo(QWidget* parent = nullptr, std::function<uint32_t()> ticks = nullptr);
     ~CFileFixInfo() override;
 
     _FixTip* Tip() const { return m_tip; }
@@ -37,5 +39,6 @@ protected:
 private:
     _FixTip* m_tip;
     bool m_bHovered = false;
+    std::function<uint32_t()> m_ticks;
     uint32_t m_enterTick = 0;
 };

@@ -31,20 +31,11 @@ CMsgCenter::CMsgCenter(QWidget* titleBar) : QObject(titleBar), titleBar_(titleBa
 CMsgCenter::~CMsgCenter()
 {
     for (CBgRunThread* thread : threads_) {
-        auto* request = static_cast<S_MSG_REQUEST*>(thread->GetData());
-        if (thread->isFinished()) {
-            delete request;
-            delete thread;
-            continue;
-        }
         disconnect(thread, nullptr, this, nullptr);
-        connect(
-            thread, &QThread::finished, thread,
-            [thread, request] {
-                delete request;
-                thread->deleteLater();
-            },
-            Qt::DirectConnection);
+        thread->requestInterruption();
+        thread->wait();
+        delete static_cast<S_MSG_REQUEST*>(thread->GetData());
+        delete thread;
     }
 }
 

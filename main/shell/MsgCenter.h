@@ -30,8 +30,8 @@ public:
 
     // The title bar is the pop-up's parent and places it; the first page is asked for at once.
     explicit CMsgCenter(QWidget* titleBar);
-    // A refresh thread that still runs is left to end on its own; it then frees itself and its
-    // request.
+    // A refresh thread that still runs is asked to stop and awaited: none runs on into the
+    // program's end, where what it uses is torn down.
     ~CMsgCenter() override;
 
     // The message button: its badge shows the count, its press opens the pop-up.

@@ -1,4 +1,5 @@
 #include "common/InfoAttribute.h"
+#include "common/RunningProcesses.h"
 #include "common/SendInfo.h"
 
 #include "platform/Machine.h"
@@ -13,13 +14,11 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -136,19 +135,20 @@ TEST_F(SendInfoTest, EventsReachPreludexWithTheirExactTexts)
 
 TEST_F(SendInfoTest, AnEventWithoutTextsStartsNothing)
 {
-    // A Preludex of the test's own that only notes that it was started.
+    // A Preludex of the test's own that only notes each start with its words.
     const std::string folder = machine_.UseProgramFolder();
     const std::string marker = folder + "/started";
-    machine_.WriteFile("program/Preludex", "#!/bin/sh\necho started >> '" + marker + "'\n");
+    machine_.WriteFile("program/Preludex", "#!/bin/sh\necho \"$*\" >> '" + marker + "'\n");
     fs::permissions(folder + "/Preludex", fs::perms::owner_all);
 
     SendInfoEvent(nullptr, "", nullptr, "");
     RunSendInfoW(L"", L"", L"", L"");
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    EXPECT_FALSE(fs::exists(marker));
-
+    // Once the start of a later event is noted and no Preludex runs any more, a start by the empty
+    // ones would have been noted too.
     SendInfoEvent(nullptr, nullptr, nullptr, "Launch_Click_Icon");
-    EXPECT_TRUE(testing_support::WaitUntil([&] { return fs::exists(marker); }));
+    EXPECT_TRUE(testing_support::WaitUntil(
+        [&] { return fs::exists(marker) && running_processes::IdsOf({L"Preludex.exe"}, 8).empty(); }));
+    EXPECT_EQ("/SendInfo Source Launch_Click_Icon\n", testing_support::ReadFile(marker));
 }
 
 } // namespace

@@ -2,15 +2,14 @@
 
 #include "TempMachine.h"
 
+#include "common/RunningProcesses.h"
 #include "platform/Machine.h"
 #include "support/WaitUntil.h"
 
 #include <QJsonDocument>
 
-#include <chrono>
 #include <sstream>
 #include <string>
-#include <thread>
 
 namespace testing_support {
 
@@ -25,8 +24,10 @@ std::vector<QJsonObject> RecordedUsageEvents()
 
 std::vector<QJsonObject> UsageEvents(size_t count)
 {
-    WaitUntil([count] { return RecordedUsageEvents().size() >= count; });
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    // Each event is written by a Preludex of its own: once none runs, every event sent so far is in.
+    WaitUntil([count] {
+        return RecordedUsageEvents().size() >= count && running_processes::IdsOf({L"Preludex.exe"}, 1).empty();
+    });
     return RecordedUsageEvents();
 }
 

@@ -11,8 +11,8 @@ namespace testing_support {
 // The events recorded so far.
 std::vector<QJsonObject> RecordedUsageEvents();
 
-// All recorded events once there are at least `count` (only a failing test waits long), read a little later again so that events that should not be there have
-// had time to come.
+// All recorded events once there are at least `count` (only a failing test waits long) and every
+// event sent so far is written, so that events that should not be there have had their chance.
 std::vector<QJsonObject> UsageEvents(size_t count);
 
 // The calls of one entry point of the usage-statistics library recorded so far, in order, one line

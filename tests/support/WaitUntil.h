@@ -2,7 +2,10 @@
 #pragma once
 
 #include <chrono>
+#include <fstream>
 #include <functional>
+#include <string>
+#include <sys/types.h>
 #include <thread>
 
 namespace testing_support {
@@ -21,6 +24,26 @@ inline bool WaitUntil(const std::function<bool()>& condition, std::chrono::milli
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     return true;
+}
+
+// Whether the thread of the process sleeps in a wait on a lock or an event (a futex), as one
+// blocked in a wait does: false while it runs, and once it or its process has ended.
+inline bool AsleepInWait(pid_t process, pid_t thread)
+{
+    std::ifstream channel("/proc/" + std::to_string(process) + "/task/" + std::to_string(thread) + "/wchan");
+    std::string name;
+    return std::getline(channel, name) && name.find("futex") != std::string::npos;
+}
+
+// How many threads this process has: back to an earlier count once every thread started since
+// has ended.
+inline size_t ThreadCount()
+{
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.compare(0, 8, "Threads:") == 0)
+            return std::stoul(line.substr(8));
+    return 0;
 }
 
 } // namespace testing_support

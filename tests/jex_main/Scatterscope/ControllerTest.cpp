@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <future>
 #include <thread>
@@ -153,12 +154,21 @@ TEST_P(VersionTest, WorkersRunTheirShareAndUninitEndsAllWork)
     const size_t workers = vista ? 5 : 1;
     for (size_t i = 0; i < workers; ++i)
         ASSERT_TRUE(log.WaitFor(volumes[i], DEFRAG_STATE_ANALYSING));
-    Sleep(400);
     EXPECT_EQ(log.Count(volumes[workers], DEFRAG_STATE_ANALYSING), 0u);
+    // The next volume runs once a worker is free, and not before.
+    EXPECT_EQ(analysis->Stop(volumes[0].c_str(), true), 0u);
+    ASSERT_TRUE(log.WaitFor(volumes[workers], DEFRAG_STATE_ANALYSING));
+    const std::vector<StatusLog::Entry> entries = log.Entries();
+    const auto at = [&entries](const std::wstring& volume, int32_t state) {
+        return std::find_if(entries.begin(), entries.end(), [&](const StatusLog::Entry& entry) {
+            return entry.volume == volume && entry.state == state;
+        });
+    };
+    EXPECT_LT(at(volumes[0], DEFRAG_STATE_ANALYSIS_CANCELLED), at(volumes[workers], DEFRAG_STATE_ANALYSING));
 
     EXPECT_EQ(analysis->Uninit(), 0u);
     for (size_t i = 0; i < volumes.size(); ++i) {
-        const std::vector<int32_t> expected = i < workers ? std::vector<int32_t>{1, 2, 9} : std::vector<int32_t>{1};
+        const std::vector<int32_t> expected = i <= workers ? std::vector<int32_t>{1, 2, 9} : std::vector<int32_t>{1};
         EXPECT_EQ(log.States(volumes[i]), expected) << i;
     }
 
@@ -282,9 +292,12 @@ TEST_F(ControllerTest, StoppingAQueuedVolumeReportsItCancelledOnTheCallersThread
     ASSERT_TRUE(log.WaitFor(d, DEFRAG_STATE_DEFRAG_CANCELLED, &cancelled, 0));
     EXPECT_EQ(cancelled.value, 0);
     EXPECT_EQ(cancelled.thread, GetCurrentThreadId());
+    // A volume queued after it runs once the worker has passed its place.
+    const std::wstring e = VolumeOf(L'E');
+    defrag->Start(e.c_str());
     Block(L'C', false);
     ASSERT_TRUE(log.WaitFor(c, DEFRAG_STATE_DEFRAGMENTED));
-    Sleep(300);
+    ASSERT_TRUE(log.WaitFor(e, DEFRAG_STATE_DEFRAGMENTED));
     EXPECT_EQ(log.States(d), (std::vector<int32_t>{5, 10}));
 }
 
@@ -296,10 +309,10 @@ TEST_F(ControllerTest, BeforeVistaOneRunOfTheModuleIsUnderWayAtATime)
     defrag->Start(c.c_str());
     ASSERT_TRUE(log.WaitFor(c, DEFRAG_STATE_DEFRAGMENTING));
     analysis->Start(d.c_str());
-    Sleep(500);
     EXPECT_EQ(log.Count(d, DEFRAG_STATE_ANALYSING), 0u);
     Block(L'C', false);
     ASSERT_TRUE(log.WaitFor(d, DEFRAG_STATE_ANALYSED));
+    // The analysis ran only after the defragmentation had ended.
     std::vector<int32_t> order;
     for (const auto& entry : log.Entries())
         order.push_back(entry.state);
@@ -313,10 +326,10 @@ TEST_F(ControllerTest, AVolumeStartedAgainWhileRunningRunsAgainOnlyAfterwards)
     analysis->Start(c.c_str());
     ASSERT_TRUE(log.WaitFor(c, DEFRAG_STATE_ANALYSING));
     analysis->Start(c.c_str());
-    Sleep(500);
     EXPECT_EQ(log.States(c), (std::vector<int32_t>{1, 2, 1}));
     Block(L'C', false);
     testing_support::WaitUntil([&] { return log.Count(c, DEFRAG_STATE_ANALYSED) >= 2; });
+    // The second run began only after the first had ended.
     EXPECT_EQ(log.States(c), (std::vector<int32_t>{1, 2, 1, 3, 2, 3}));
 }
 

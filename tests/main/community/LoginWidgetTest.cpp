@@ -7,6 +7,7 @@
 #include "WebService.h"
 
 #include "support/ColourContrast.h"
+#include "support/QuarnelLog.h"
 #include "support/TempMachine.h"
 
 #include <QApplication>
@@ -357,6 +358,7 @@ TEST_F(LoginPageTest, ARunningPasswordRequestIsNotRepeated)
     slow.body = "{\"state\":116}";
     server_.Script(RequestKind::ChangePwd, slow);
     Email()->setText(QString::fromLatin1(kEmail));
+    const size_t threadsBefore = testing_support::ThreadCount();
     ForgotButton()->click();
     page_test::WaitUntil([this] { return RequestsOf(RequestKind::ChangePwd) == 1; });
     page_->slotTimer();
@@ -365,8 +367,27 @@ TEST_F(LoginPageTest, ARunningPasswordRequestIsNotRepeated)
     EXPECT_EQ(QStringLiteral("60"), ForgotButton()->text());
     ASSERT_TRUE(page_test::WaitUntil([this] { return !Tips().isEmpty(); }));
     EXPECT_EQ(QStringList{QStringLiteral("Please reset your password by clicking the link we just sent you.")}, Tips());
-    page_test::WaitUntil([] { return false; }, 300);
+    // A repeated request's worker ends only once its request was made.
+    ASSERT_TRUE(page_test::WaitUntil([threadsBefore] { return testing_support::ThreadCount() <= threadsBefore; }));
     EXPECT_EQ(1u, RequestsOf(RequestKind::ChangePwd));
+}
+
+// A request left running would run on into the program's end, through what is torn down there.
+TEST_F(LoginPageTest, APageThatGoesDuringARequestStopsItFirst)
+{
+    ScriptedReply stalled;
+    stalled.delayMs = 600000; // far past the transfer's time-out: only the page's going ends it
+    stalled.body = "{\"state\":116}";
+    server_.Script(RequestKind::ChangePwd, stalled);
+    Email()->setText(QString::fromLatin1(kEmail));
+    ForgotButton()->click();
+    ASSERT_TRUE(page_test::WaitUntil([this] { return RequestsOf(RequestKind::ChangePwd) == 1; }));
+    delete page_;
+    page_ = nullptr;
+    const std::vector<std::wstring> log = testing_support::QuarnelLogMessages();
+    EXPECT_TRUE(std::any_of(log.begin(), log.end(),
+                            [](const std::wstring& line) { return line.find(L"PostMsg : 42") != std::wstring::npos; }))
+        << "stopped, not timed out, before the page was gone";
 }
 
 TEST_F(LoginPageTest, ViewsSwitchAndReportWhereTheUserIs)

@@ -9,6 +9,7 @@
 #include "support/TempMachine.h"
 #include "support/WaitUntil.h"
 
+#include <QAbstractAnimation>
 #include <QDir>
 #include <QGuiApplication>
 #include <QImage>
@@ -138,7 +139,10 @@ TEST_F(PopupTest, AssistantShowsThePictureScaledAndItsButtonsReport)
     popup.SetText(QStringLiteral("<b>not bold</b>"));
     popup.ShowWnd();
     ASSERT_TRUE(page_test::WaitUntil([&] { return popup.pos().x() + 350 == QGuiApplication::primaryScreen()->availableGeometry().right() + 1; }));
-    page_test::WaitUntil([] { return false; }, 500);  // the fade and the text's slide end
+    // The slide, the fade and the text's slide run as one group.
+    auto* showing = popup.findChild<QAbstractAnimation*>();
+    ASSERT_TRUE(showing);
+    ASSERT_TRUE(page_test::WaitUntil([showing] { return showing->state() == QAbstractAnimation::Stopped; }));
 
     const QImage shown = popup.grab().toImage();
     EXPECT_EQ(QSize(350, 410), popup.size());

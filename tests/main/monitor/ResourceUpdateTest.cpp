@@ -19,6 +19,7 @@
 #include <QImage>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -99,7 +100,10 @@ protected:
         QSignalSpy finished(&monitor, &CGarbageScanMgr::sigUpdateFinish);
         monitor.UpdateRes(false);
         EXPECT_TRUE(finished.wait(testing_support::kPatience.count()));
-        QTest::qWait(50);  // the queued end reaches the monitor too
+        // The next update is left alone while this one's thread still runs.
+        const QThread* worker = monitor.findChild<QThread*>();
+        EXPECT_TRUE(QTest::qWaitFor([worker] { return !worker || worker->isFinished(); },
+                                    testing_support::kPatience.count()));
         return !finished.isEmpty() && finished.first().first().toBool();
     }
 
@@ -265,8 +269,10 @@ TEST_F(ResourceUpdateTest, AFailedDownloadKeepsTheDescriptionAndIsRetriedOncePer
     clock.start();
     ASSERT_TRUE(QTest::qWaitFor([&] { return RequestsFor("traypop.ini") == 2; }, testing_support::kPatience.count()));
     EXPECT_GE(clock.elapsed(), 800);
-    QTest::qWait(400);
-    EXPECT_EQ(2, RequestsFor("traypop.ini")) << "one retry an interval";
+    clock.restart();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return RequestsFor("traypop.ini") >= 3; }, testing_support::kPatience.count()));
+    EXPECT_GE(clock.elapsed(), 800) << "one retry an interval";
+    EXPECT_EQ(3, RequestsFor("traypop.ini"));
 
     // An answer that is no description (an error page, an empty file) is not used either.
     for (const char* answer : {"<html><body>Service unavailable</body></html>", ""}) {

@@ -11,32 +11,44 @@
 #include "RepairPageSupport.h"
 
 #include "platform/Windows.h"
+#include "support/WaitUntil.h"
 
 #include <QApplication>
 #include <QEnterEvent>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTest>
 #include <QTimer>
 
-#include <chrono>
-#include <thread>
+#include <cstdint>
+#include <functional>
 
 namespace {
 
 using repair_test::RepairPageTest;
 
-void Hover(CFileFixInfo& icon, QPoint screenPos, std::chrono::milliseconds stay)
+// The icon's clock, moved on by the test; it starts just before the counter wraps.
+struct FakeTicks {
+    uint32_t now = 0xFFFFF000u;
+    std::function<uint32_t()> Source()
+    {
+        return [this] { return now; };
+    }
+};
+
+void Hover(CFileFixInfo& icon, QPoint screenPos, FakeTicks& ticks, uint32_t stayMs)
 {
     QEnterEvent enter(QPointF(1, 1), QPointF(1, 1), QPointF(screenPos));
     QApplication::sendEvent(&icon, &enter);
-    std::this_thread::sleep_for(stay);
+    ticks.now += stayMs;
     QEvent leave(QEvent::Leave);
     QApplication::sendEvent(&icon, &leave);
 }
 
 TEST_F(RepairPageTest, InfoTipFollowsTheMouseAndCountsAsReadAfterTwoSeconds)
 {
-    CFileFixInfo icon;
+    FakeTicks ticks;
+    CFileFixInfo icon(nullptr, ticks.Source());
     QEnterEvent enter(QPointF(1, 1), QPointF(1, 1), QPointF(300, 200));
     QApplication::sendEvent(&icon, &enter);
     EXPECT_TRUE(icon.Tip()->isVisible());
@@ -45,9 +57,9 @@ TEST_F(RepairPageTest, InfoTipFollowsTheMouseAndCountsAsReadAfterTwoSeconds)
     QApplication::sendEvent(&icon, &leave);
     EXPECT_FALSE(icon.Tip()->isVisible());
 
-    Hover(icon, QPoint(40, 60), std::chrono::milliseconds(1900));
+    Hover(icon, QPoint(40, 60), ticks, 1999);
     EXPECT_EQ(icon.Tip()->pos(), QPoint(40, 60));
-    Hover(icon, QPoint(40, 60), std::chrono::milliseconds(2050));
+    Hover(icon, QPoint(40, 60), ticks, 2000);
     const QStringList read = Attributes("FileFixing", "Result_Info", 1);
     EXPECT_EQ(read, QStringList {QStringLiteral("{\"ViewInfo\":\"Yes\"}")}) << "only the long hover counts";
 }
@@ -114,13 +126,16 @@ private:
 
 TEST_F(RepairPageTest, InfoTipStaysShownWhileThePointerRestsOnTheIconAndCountsAsReadOnce)
 {
-    CFileFixInfo icon;
+    FakeTicks ticks;
+    CFileFixInfo icon(nullptr, ticks.Source());
     icon.show();
-    const DWORD entered = GetTickCount();
     CRestingPointer pointer(icon, QPoint(300, 200));
-    // Resting for as long as a reading takes, the window system's events handled meanwhile.
-    while (GetTickCount() - entered < 2100)
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    // Resting for as long as a reading takes, the window system's events handled meanwhile: the
+    // routing the tip's showing asked for has run once a later queued call has.
+    bool routed = false;
+    QMetaObject::invokeMethod(&icon, [&routed] { routed = true; }, Qt::QueuedConnection);
+    ASSERT_TRUE(QTest::qWaitFor([&routed] { return routed; }, testing_support::kPatience.count()));
+    ticks.now += 2100;
     EXPECT_TRUE(icon.Tip()->isVisible());
     EXPECT_EQ(0, pointer.tipHides) << "the tip took the pointer from its icon";
     pointer.Leave();

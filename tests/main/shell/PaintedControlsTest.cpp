@@ -5,6 +5,7 @@
 #include "Paneforge/Util.h"
 #include "platform/Machine.h"
 #include "support/TempMachine.h"
+#include "support/TimersDue.h"
 #include "support/WaitUntil.h"
 
 #include <QApplication>
@@ -146,7 +147,8 @@ TEST_F(ShellToolTile, LeavingMidAnimationStopsAtOnce)
     Send(QEvent::Leave);
     EXPECT_EQ(group_->state(), QAbstractAnimation::Stopped);
     EXPECT_EQ(tile_->geometry(), QRect(0, 4, 126, 140));
-    QTest::qWait(100);
+    // Whatever the leave might have set going has had as long as the whole animation takes.
+    ASSERT_TRUE(testing_support::RunTimersDueWithin(std::chrono::milliseconds(group_->totalDuration())));
     EXPECT_EQ(tile_->geometry(), QRect(0, 4, 126, 140));
 }
 

@@ -9,6 +9,7 @@
 
 #include "common/ProductFolder.h"
 #include "common/RunProcess.h"
+#include "common/RunningProcesses.h"
 #include "platform/Machine.h"
 #include "platform/Text.h"
 #include "platform/Windows.h"
@@ -194,6 +195,25 @@ TEST_F(RenewerTest, WithoutRightsOnlyTheLogInStartRunsAsTheUser)
     EXPECT_EQ("autostart|", WaitForFile(record));
 }
 
+// Whether a Renewer of the machine has the file open and its main thread sleeps in a wait: one
+// that opened the instance mutex's file and waits for the mutex.
+bool RenewerWaitsHolding(const std::string& path)
+{
+    struct stat file {};
+    if (stat(path.c_str(), &file) != 0)
+        return false;
+    for (const DWORD id : running_processes::IdsOf({L"Renewer.exe"}, 8)) {
+        const std::string process = "/proc/" + std::to_string(id);
+        std::error_code error;
+        for (const auto& entry : fs::directory_iterator(process + "/fd", error)) {
+            struct stat held {};
+            if (stat(entry.path().c_str(), &held) == 0 && held.st_dev == file.st_dev && held.st_ino == file.st_ino)
+                return testing_support::AsleepInWait(static_cast<pid_t>(id), static_cast<pid_t>(id));
+        }
+    }
+    return false;
+}
+
 TEST_F(RenewerTest, TheCopyWithRightsStartsOnceTheCopyThatAskedHasEnded)
 {
     const std::string record = InstallMainProgram();
@@ -201,7 +221,8 @@ TEST_F(RenewerTest, TheCopyWithRightsStartsOnceTheCopyThatAskedHasEnded)
     const HANDLE asking = CreateMutexW(nullptr, TRUE, L"Global\\ORVANE Draviels 1.0");
     ASSERT_NE(nullptr, asking);
     ASSERT_EQ(0, RunProcess(platform::WindowsPath(programFolder_ + "/Renewer"), L"Renewer.exe autoscan", false));
-    std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    ASSERT_TRUE(testing_support::WaitUntil(
+        [&] { return RenewerWaitsHolding(machine_.Root() + "/run/global.ORVANE Draviels 1.0"); }));
     EXPECT_FALSE(fs::exists(record));
     ReleaseMutex(asking);
     CloseHandle(asking);

@@ -11,6 +11,8 @@
 #include <thread>
 #include <vector>
 
+#include <unistd.h>
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -314,18 +316,28 @@ TEST(KernelObjectLife, AnObjectOutlivesTheHandleClosedUnderItsWaiter)
     HANDLE other = OpenEventW(EVENT_MODIFY_STATE, FALSE, L"CloseUnderWaiter");
     ASSERT_NE(nullptr, other);
     std::atomic<DWORD> single {WAIT_FAILED}, multiple {WAIT_FAILED};
+    std::atomic<pid_t> firstThread {0}, secondThread {0};
+    const auto waiting = [](const std::atomic<pid_t>& thread) {
+        return testing_support::WaitUntil([&] { return thread && testing_support::AsleepInWait(getpid(), thread); });
+    };
     HANDLE timer = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    std::thread first([&] { single = WaitForSingleObject(waited, INFINITE); });
+    std::thread first([&] {
+        firstThread = gettid();
+        single = WaitForSingleObject(waited, INFINITE);
+    });
     std::thread second([&] {
+        secondThread = gettid();
         HANDLE both[] = {timer, waited};
         multiple = WaitForMultipleObjects(2, both, FALSE, INFINITE);
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ASSERT_TRUE(waiting(firstThread));
+    ASSERT_TRUE(waiting(secondThread));
     EXPECT_TRUE(CloseHandle(waited));
     EXPECT_TRUE(CloseHandle(timer));
     EXPECT_FALSE(CloseHandle(waited));
     EXPECT_EQ(static_cast<DWORD>(ERROR_INVALID_HANDLE), GetLastError());
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    // A signal would have woken it before the close returned.
+    EXPECT_TRUE(waiting(firstThread));
     EXPECT_EQ(WAIT_FAILED, single.load()); // still waiting: closing a handle signals nothing
     EXPECT_TRUE(SetEvent(other));
     first.join();
@@ -337,8 +349,12 @@ TEST(KernelObjectLife, AnObjectOutlivesTheHandleClosedUnderItsWaiter)
     // the last handle of an unnamed event, closed while the memory around it is taken again
     HANDLE lone = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     DWORD loneResult = WAIT_FAILED;
-    std::thread waiter([&] { loneResult = WaitForSingleObject(lone, 300); });
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    std::atomic<pid_t> waiterThread {0};
+    std::thread waiter([&] {
+        waiterThread = gettid();
+        loneResult = WaitForSingleObject(lone, 1000);
+    });
+    ASSERT_TRUE(waiting(waiterThread));
     EXPECT_TRUE(CloseHandle(lone));
     std::vector<HANDLE> signalled;
     for (int i = 0; i < 200; ++i)

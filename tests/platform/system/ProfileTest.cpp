@@ -6,11 +6,13 @@
 #include "support/OtherUser.h"
 #include "support/RunFolderPlants.h"
 #include "support/TempMachine.h"
+#include "support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <fcntl.h>
 #include <filesystem>
 #include <functional>
@@ -322,14 +324,26 @@ void RewriteInPlace(const std::string& path, const std::string& text)
     ASSERT_EQ(0, utimensat(AT_FDCWD, path.c_str(), times, 0));
 }
 
+// How long ago the file's status last changed, by the wall clock that file times follow.
+std::chrono::nanoseconds ChangedAgo(const std::string& path)
+{
+    struct stat st {};
+    timespec now {};
+    if (stat(path.c_str(), &st) != 0 || clock_gettime(CLOCK_REALTIME, &now) != 0)
+        return std::chrono::nanoseconds(0);
+    return std::chrono::seconds(now.tv_sec - st.st_ctim.tv_sec) +
+           std::chrono::nanoseconds(now.tv_nsec - st.st_ctim.tv_nsec);
+}
+
 } // namespace
 
 TEST_F(Profile, AFileChangedByAnotherProcessIsReadAtOnce)
 {
     const std::string path = machine_.Root() + "/drive_c/Users/Owner/cfg.ini";
     Write("[Settings]\r\nColour=green\r\n");
-    // read it once quiet, so that later readings may take what was parsed then
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    // read it once quiet (unchanged for longer than a reading waits for), so that later readings
+    // may take what was parsed then
+    ASSERT_TRUE(testing_support::WaitUntil([&] { return ChangedAgo(path) > std::chrono::milliseconds(100); }));
     EXPECT_EQ(L"green", Read(L"Settings", L"Colour"));
     EXPECT_EQ(L"green", Read(L"Settings", L"Colour"));
 

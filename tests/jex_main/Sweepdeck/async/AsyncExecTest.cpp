@@ -12,6 +12,8 @@
 #include <chrono>
 #include <thread>
 
+#include <unistd.h>
+
 namespace {
 
 constexpr int kPatienceMs = testing_support::kPatience.count();
@@ -110,8 +112,10 @@ TEST(AsyncExec, StopEndsTheWaitAndDestructionWaitsForTheWorkToEnd)
         EXPECT_TRUE(page.started);
         EXPECT_FALSE(page.ended);
         EXPECT_TRUE(executer.IsRunning());
-        releaser = std::thread([&page] {
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        // Released only once the executer's end waits for the work.
+        const pid_t waiting = gettid();
+        releaser = std::thread([&page, waiting] {
+            testing_support::WaitUntil([waiting] { return testing_support::AsleepInWait(getpid(), waiting); });
             page.released = true;
         });
     }

@@ -9,6 +9,7 @@
 #include "support/ColourContrast.h"
 #include "support/TempMachine.h"
 #include "support/UsageEvents.h"
+#include "support/WaitUntil.h"
 
 #include "platform/Machine.h"
 
@@ -20,6 +21,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -42,7 +44,26 @@ protected:
             std::filesystem::copy(build + "/" + file, platform::ProgramFolder() + "/" + file,
                                   std::filesystem::copy_options::recursive);
         ASSERT_TRUE(CUIPublic::Instance()->LoadDefragPlugins());
+        MakePage();
+    }
+
+    // A page whose changes are noted: each is queued to the page from the controller's thread,
+    // and a note of the state it reported is queued behind it, so that once the note is in, the
+    // page has had the change.
+    void MakePage()
+    {
+        handled.clear();
         page = std::make_unique<CDiskOptPage>();
+        CDiskOptData* data = page->Data();
+        QObject* const target = page.get();
+        QObject::connect(
+            data, &CDiskOptData::ItemChanged, data,
+            [this, data, target](int row) {
+                const int32_t reported = data->GetRow(row)->state;
+                QMetaObject::invokeMethod(target, [this, row, reported] { handled[row] = reported; },
+                                          Qt::QueuedConnection);
+            },
+            Qt::DirectConnection);
     }
 
     void TearDown() override
@@ -54,11 +75,9 @@ protected:
     QString Status(int row) const { return page->Data()->index(row, kStatus).data().toString(); }
     QString StatusWhen(int row, int32_t state)
     {
-        for (int i = 0; i < 3000 && page->Data()->GetRow(row)->state != state; ++i)
-            QTest::qWait(10);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return handled.count(row) && handled.at(row) == state; },
+                                    testing_support::kPatience.count()));
         EXPECT_EQ(page->Data()->GetRow(row)->state.load(), state);
-        // The report's change reaches the page queued from the controller's thread.
-        QTest::qWait(50);
         return Status(row);
     }
     void Click(int row, Qt::MouseButton button = Qt::LeftButton)
@@ -75,6 +94,7 @@ protected:
 
     testing_support::TempMachine machine;
     std::unique_ptr<CDiskOptPage> page;
+    std::map<int, int32_t> handled; // by row: the state of the last change the page has had
 };
 
 const std::vector<bool> kIdle = {true, true, true, true, false, false};
@@ -189,7 +209,7 @@ TEST_F(DiskOptPageTest, ReportsTheTimeToEachStopAndAPageShownButLeftUnused)
     EXPECT_EQ(InfoDataReports("Clean_Disk_Optimize_NoOperation"), 1u);
 
     SetMachineKey(L"Drive D", L"DefragBlocked", L"1");
-    page = std::make_unique<CDiskOptPage>();
+    MakePage();
     page->SetShown(true);
     page->ItemSelected(kD);
     page->OnFuncBtn(CDiskOptPage::AnalyzeBtn);

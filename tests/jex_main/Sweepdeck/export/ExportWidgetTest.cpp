@@ -8,6 +8,7 @@
 #include "platform/Machine.h"
 #include "platform/Windows.h"
 #include "support/TempMachine.h"
+#include "support/TimersDue.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -215,7 +216,8 @@ TEST_F(ExportWidgetTest, LargeFileObjectLeavesTheJunkPageAlone)
     exported->ScanLater(true);
     exported->CleanLater();
     exported->StopWork();
-    junk_test::WaitUntil([] { return false; }, 400);
+    // The later requests wait 100 ms: once their timers have fired, ignored ones have been.
+    ASSERT_TRUE(testing_support::RunTimersDueWithin(std::chrono::milliseconds(100)));
     EXPECT_EQ(0, work.count());
     EXPECT_TRUE(g_reports.empty());
     EXPECT_TRUE(Planted("Windows/Prefetch/BIG.pf"));
@@ -260,7 +262,7 @@ TEST_F(ExportWidgetTest, ObjectOutlivesItsWizardSafely)
     sysClean->ScanLater(true);
     sysClean->CleanLater();
     sysClean->StopWork();
-    junk_test::WaitUntil([] { return false; }, 300);
+    ASSERT_TRUE(testing_support::RunTimersDueWithin(std::chrono::milliseconds(100)));
     EXPECT_TRUE(g_reports.empty());
     EXPECT_TRUE(Planted("Windows/Prefetch/BIG.pf"));
 }

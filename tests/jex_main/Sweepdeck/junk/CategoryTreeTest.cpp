@@ -18,6 +18,7 @@
 #include <QThread>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <fstream>
 
 namespace {
@@ -295,26 +296,31 @@ TEST_F(CategoryTree, AnElidedNameBecomesTheTooltipOnceWithoutEndlessRepaints)
     EXPECT_EQ(changes.count(), 0) << "painting again changes nothing, so it never asks to paint again";
 }
 
+// A worker that runs until the busy animation has turned a frame (or the patience runs out).
 class Sleeper {
 public:
+    explicit Sleeper(const std::atomic<int>& framesSeen) : framesSeen_(framesSeen) {}
     int Sleep()
     {
-        QThread::msleep(300);
+        testing_support::WaitUntil([this] { return framesSeen_ >= 1; });
         return 7;
     }
+
+private:
+    const std::atomic<int>& framesSeen_;
 };
 
 TEST_F(CategoryTree, TheBusyAnimationTurnsExactlyWhileAWorkerRuns)
 {
     CCleanUpItemDelegate* rows = tree.RowDelegate();
     EXPECT_FALSE(rows->IsAnimating());
-    Sleeper sleeper;
-    int framesSeen = 0;
+    std::atomic<int> framesSeen {0};
+    Sleeper sleeper(framesSeen);
     QTimer probe;
-    QObject::connect(&probe, &QTimer::timeout, [&] { framesSeen = qMax(framesSeen, rows->AnimationFrame()); });
+    QObject::connect(&probe, &QTimer::timeout, [&] { framesSeen = qMax(framesSeen.load(), rows->AnimationFrame()); });
     probe.start(20);
     EXPECT_EQ(AsyncExecMember(rows, &sleeper, &Sleeper::Sleep), 7);
-    EXPECT_GE(framesSeen, 1) << "the frame advanced every 80 ms while the worker slept";
+    EXPECT_GE(framesSeen, 1) << "the frame advances every 80 ms while the worker runs";
     EXPECT_FALSE(rows->IsAnimating());
     EXPECT_EQ(rows->AnimationFrame(), 0);
 }

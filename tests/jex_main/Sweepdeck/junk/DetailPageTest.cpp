@@ -6,6 +6,7 @@
 #include "junk/DetailPage.h"
 #include "junk/DetailTree.h"
 #include "services/UIPublic.h"
+#include "support/TimersDue.h"
 #include "support/WaitUntil.h"
 
 #include <QApplication>
@@ -87,8 +88,9 @@ TEST(DetailPage, ACategoryWithoutFilesShowsAnEmptyListWithItsHeaders)
     CFakeCatagory empty(L"Empty", 0);
     CDetailPage dialog(&empty, true, nullptr);
     dialog.show();
+    // The gathering starts 80 ms after the dialog shows.
+    ASSERT_TRUE(testing_support::RunTimersDueWithin(std::chrono::milliseconds(80)));
     EXPECT_TRUE(QTest::qWaitFor([&] { return !dialog.IsGathering(); }, testing_support::kPatience.count()));
-    QTest::qWait(150);
     EXPECT_EQ(dialog.Tree()->model()->rowCount(), 0);
     EXPECT_EQ(dialog.Tree()->header()->height(), 32);
     EXPECT_EQ(dialog.Tree()->model()->headerData(1, Qt::Horizontal).toString(), "Size");

@@ -4,6 +4,7 @@
 #include "junk/CleanupTreeList.h"
 #include "kit/MsgBox.h"
 #include "services/UIPublic.h"
+#include "support/TimersDue.h"
 #include "support/UsageEvents.h"
 #include "support/WaitUntil.h"
 
@@ -199,7 +200,8 @@ TEST_F(JunkPage, RequestsDuringWorkAreIgnoredAndAStopLeavesOnceTheWorkerHasEnded
     ASSERT_EQ(navigate.count(), 1);
     EXPECT_EQ(navigate.at(0).at(0).toInt(), PAGEID_JUNK_SCAN);
 
-    QTest::qWait(400);  // the ignored requests' timers would have fired by now
+    // The later requests wait 100 ms: once their timers have fired, ignored ones have been.
+    ASSERT_TRUE(testing_support::RunTimersDueWithin(std::chrono::milliseconds(100)));
     EXPECT_EQ(work.count(), 2) << "one analysis only";
     EXPECT_EQ(finished.count(), 0);
     for (const Planted& junk : kJunk)
@@ -230,7 +232,7 @@ TEST(JunkPageWithoutGatherer, ShowsItsStartHeaderWithAnalyzeOffAndStartsNothing)
     page.StartScan();
     page.OnFuncBtn(CSelectScanPage::BtnCleanUp);
     page.CleanLater();
-    QTest::qWait(200);
+    ASSERT_TRUE(testing_support::RunTimersDueWithin(std::chrono::milliseconds(100)));
     EXPECT_EQ(work.count(), 0);
 }
 

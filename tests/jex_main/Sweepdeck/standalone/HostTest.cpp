@@ -341,9 +341,10 @@ TEST_F(ProgramTest, APlainSecondStartHasTheShownCopyRestartOnTheHomePageAndEnd)
     EXPECT_NE(successor, static_cast<DWORD>(first.processId()));
     EXPECT_EQ(MachineImage(successor), L"Sweepdeck.exe");
     EXPECT_EQ(HostArguments(successor), (std::vector<std::string>{"restart", "1"}));
-    EXPECT_EQ(Run({"Uninstall"}), 0);
+    // Held before it is asked to end, which it may do before the request's sender returns.
     HANDLE ended = OpenProcess(SYNCHRONIZE, FALSE, successor);
     ASSERT_NE(ended, nullptr);
+    EXPECT_EQ(Run({"Uninstall"}), 0);
     EXPECT_EQ(WaitForSingleObject(ended, static_cast<DWORD>(testing_support::kPatience.count())), static_cast<DWORD>(WAIT_OBJECT_0));
     CloseHandle(ended);
 }

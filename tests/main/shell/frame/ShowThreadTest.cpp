@@ -127,7 +127,11 @@ TEST_F(ShowThreadTest, TheStopFlagEndsTheThreadWithinAStep)
     CFixFrameBase frame(0, nullptr);
     CShowThread thread(&frame);
     thread.start();
-    QThread::msleep(100);
+    // In its loop of steps once it has made the event it waits on.
+    ASSERT_TRUE(testing_support::WaitUntil([] {
+        const HANDLE event = OpenEventW(SYNCHRONIZE, FALSE, kShowAdminEvent);
+        return event && CloseHandle(event);
+    }));
     frame.slotQuitRequest();
     QElapsedTimer clock;
     clock.start();

@@ -19,10 +19,10 @@
 #include "platform/Desktop.h"
 #include "platform/Machine.h"
 #include "support/TempMachine.h"
+#include "support/WaitUntil.h"
 
 #include <QApplication>
 #include <QComboBox>
-#include <QElapsedTimer>
 #include <QImage>
 #include <QLabel>
 #include <QPushButton>
@@ -30,6 +30,7 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QTextEdit>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -110,16 +111,16 @@ protected:
         ApplyProgramStyle(*qApp);
     }
 
-    // Shows the page at its own size and lets its first timers run (the drive box fills then).
+    // Shows the page at its own size and lets its first timers run: they have once a timer started
+    // after them has fired (and a drive box then holds its drives).
     static void ShowPage(QWidget* page)
     {
         page->show();
-        QElapsedTimer timer;
-        timer.start();
+        bool ran = false;
+        QTimer::singleShot(1, page, [&ran] { ran = true; });
         auto* combo = page->findChild<QComboBox*>();
-        while (timer.elapsed() < 5000 && combo && combo->count() == 0)
-            QTest::qWait(10);
-        QTest::qWait(20);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return ran && (!combo || combo->count() > 0); },
+                                    testing_support::kPatience.count()));
     }
 
     testing_support::TempMachine machine_;

@@ -6,6 +6,7 @@
 #include "PageTestSupport.h"
 #include "WebService.h"
 #include "platform/Machine.h"
+#include "support/QuarnelLog.h"
 #include "support/TempMachine.h"
 
 #include <QApplication>
@@ -251,18 +252,21 @@ TEST_F(MsgCenterTest, ThePopUpShowsTheMessagesThatAreNotClosedBelowTheTitleBar)
 
 namespace {
 
-TEST_F(MsgCenterTest, ACentreThatGoesDuringARefreshLeavesTheRequestToEndOnItsOwn)
+// A refresh left running would run on into the program's end, through what is torn down there.
+TEST_F(MsgCenterTest, ACentreThatGoesDuringARefreshStopsItsRequestFirst)
 {
     AddMessages(1);
-    community_test::ScriptedReply slow;
-    slow.delayMs = 800;
-    slow.body = "{\"state\":500}";
-    server_.Script(community_test::RequestKind::Messages, slow);
+    community_test::ScriptedReply stalled;
+    stalled.delayMs = 600000; // far past the transfer's time-out: only the centre's going ends it
+    stalled.body = "{\"state\":500}";
+    server_.Script(community_test::RequestKind::Messages, stalled);
     centre_.reset(new CMsgCenter(titleBar_));
     ASSERT_TRUE(page_test::WaitUntil([&] { return MessageRequests() == 1; }));
     centre_.reset();
-    // The request ends after its owner went; nothing of the centre is reached any more.
-    page_test::WaitUntil([] { return false; }, 1500);
+    // Stopped, not timed out, before the centre was gone; nothing of the centre was reached.
+    const std::vector<std::wstring> log = testing_support::QuarnelLogMessages();
+    EXPECT_TRUE(std::any_of(log.begin(), log.end(),
+                            [](const std::wstring& line) { return line.find(L"PostMsg : 42") != std::wstring::npos; }));
     EXPECT_TRUE(Stored().isEmpty());
 }
 

@@ -5,18 +5,17 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
 #include <thread>
+#include <unistd.h>
 
 namespace {
-
-using namespace std::chrono_literals;
 
 // Starts a thread that takes the lock and marks when it got it.
 class Contender {
 public:
     explicit Contender(IMyLock& lock)
         : thread_([this, &lock] {
+              threadId_ = gettid();
               const CLockGuard guard(&lock);
               acquired_ = true;
           })
@@ -25,8 +24,11 @@ public:
     ~Contender() { thread_.join(); }
 
     bool Acquired() const { return acquired_; }
+    // Whether it waits for the lock now, as it does only once it tried and was kept out.
+    bool Waits() const { return threadId_ && testing_support::AsleepInWait(getpid(), threadId_); }
 
 private:
+    std::atomic<pid_t> threadId_{0};
     std::atomic<bool> acquired_{false};
     std::thread thread_;
 };
@@ -38,10 +40,11 @@ TEST(Mutex, IsRecursiveForItsOwnerAndKeepsOthersOutUntilFullyReleased)
     mutex.Lock();
     {
         Contender other(mutex);
-        std::this_thread::sleep_for(50ms);
+        EXPECT_TRUE(testing_support::WaitUntil([&] { return other.Waits(); }));
         EXPECT_FALSE(other.Acquired());
+        // A release that let it in would have woken it before returning.
         mutex.Unlock();
-        std::this_thread::sleep_for(50ms);
+        EXPECT_TRUE(testing_support::WaitUntil([&] { return other.Waits(); }));
         EXPECT_FALSE(other.Acquired());
         mutex.Unlock();
     }

@@ -18,6 +18,7 @@
 #include "platform/Windows.h"
 
 #include <QDir>
+#include <QSystemTrayIcon>
 #include <QTimer>
 
 #include <algorithm>
@@ -104,7 +105,10 @@ QString ResourceFolderPath()
 } // namespace
 
 CGarbageScanMgr::CGarbageScanMgr(QObject* parent, std::shared_ptr<IMonitorSources> sources)
-    : QObject(parent), sources_(sources ? std::move(sources) : MachineSources()), resDir_(ResourceFolderPath())
+    : QObject(parent),
+      sources_(sources ? std::move(sources) : MachineSources()),
+      trayProbe_(&QSystemTrayIcon::isSystemTrayAvailable),
+      resDir_(ResourceFolderPath())
 {
     SampleCpuUsage();
     LoadConfig();
@@ -291,9 +295,10 @@ void CGarbageScanMgr::StartScanTimer()
 
 bool CGarbageScanMgr::IsMainWindowVisible() const
 {
-    // Where the desktop has no tray the window waits minimised instead of hidden.
+    // Where the desktop has no tray the window waits minimised instead of hidden; with a tray a
+    // minimised window is still the user's, whom nothing of the monitor's may interrupt.
     const QWidget* frame = GetHomeFrame();
-    return frame && frame->isVisible() && !frame->isMinimized();
+    return frame && frame->isVisible() && !(frame->isMinimized() && !trayProbe_());
 }
 
 void CGarbageScanMgr::OnScanTimer()

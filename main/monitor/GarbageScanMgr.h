@@ -17,6 +17,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -48,6 +49,9 @@ public:
     void HidePopWnds();
     // While a full-screen application runs, background scans and pop-ups are held back.
     void SetFullScreen(bool fullScreen);
+    // Asks whether the desktop has a system tray: QSystemTrayIcon's answer unless replaced (the
+    // main window hands on its own).
+    void SetTrayProbe(std::function<bool()> probe) { trayProbe_ = std::move(probe); }
     // Writes "shutdown" into "shutdown.tmp" of the resource folder.
     void MarkShutDown();
 
@@ -121,9 +125,11 @@ private:
     void WriteSetting(const wchar_t* key, const QString& value) const;
     // The shutdown marker's Windows path.
     std::wstring MarkerPath() const;
+    // In sight: shown, and not minimised where the desktop has no tray for it to wait in.
     bool IsMainWindowVisible() const;
 
     std::shared_ptr<IMonitorSources> sources_;
+    std::function<bool()> trayProbe_;
     uint64_t prevIdle_ = 0;
     uint64_t prevKernel_ = 0;
     uint64_t prevUser_ = 0;

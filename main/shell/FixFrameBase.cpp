@@ -352,35 +352,51 @@ void CFixFrameBase::slotShowAction()
 void CFixFrameBase::slotExitAction()
 {
     SendInfoEvent("Tray", "Click_Exit", nullptr, nullptr);
-    stop_->store(true);
-    QCoreApplication::exit(0);
+    EndRun();
 }
 
 void CFixFrameBase::slotQuitRequest()
 {
+    EndRun();
+}
+
+void CFixFrameBase::EndRun()
+{
     stop_->store(true);
     QCoreApplication::exit(0);
 }
 
+void CFixFrameBase::SetTrayProbe(std::function<bool()> probe)
+{
+    trayProbe_ = std::move(probe);
+    if (scanMgr_)
+        scanMgr_->SetTrayProbe(trayProbe_);
+}
+
 void CFixFrameBase::slotTitleBtnClicked(int id)
 {
-    if (id == TITLE_BTN_CLOSE)
-        PutAway();
+    // Where nothing could take the window away, its close is the only way out of the program.
+    if (id == TITLE_BTN_CLOSE && !PutAway())
+        EndRun();
     else if (id == TITLE_BTN_MIN && windowState() != Qt::WindowMinimized)
         setWindowState(Qt::WindowMinimized);
 }
 
-void CFixFrameBase::PutAway()
+bool CFixFrameBase::PutAway()
 {
     // A hidden window without a tray icon could be reached by nothing: a second start ends on the
-    // instance mutex, so the program could only be killed.
-    if (!trayProbe_()) {
-        if (windowState() != Qt::WindowMinimized)
-            setWindowState(Qt::WindowMinimized);
-        return;
+    // instance mutex, so the program could only be killed. A window asked to minimise where no
+    // window manager does so stays in sight, while Qt would take it for minimised.
+    if (trayProbe_()) {
+        hide();
+        CreateTrayIcon();
+        return true;
     }
-    hide();
-    CreateTrayIcon();
+    if (!minimiseProbe_())
+        return false;
+    if (windowState() != Qt::WindowMinimized)
+        setWindowState(Qt::WindowMinimized);
+    return true;
 }
 
 void CFixFrameBase::RunCleanupRequest(bool clean)
@@ -442,7 +458,12 @@ void CFixFrameBase::closeEvent(QCloseEvent* event)
         return;
     }
     event->ignore();
-    PutAway();
+    // Without a tray the close button minimises where it can; the desktop's own close is then the
+    // way to end the program, as the tray's Exit is where there is a tray.
+    if (trayProbe_())
+        PutAway();
+    else
+        EndRun();
 }
 
 void CFixFrameBase::changeEvent(QEvent* event)

@@ -6,6 +6,8 @@
 
 #include "FixTitleBase.h"
 
+#include "platform/Desktop.h"
+
 #include <QDialog>
 #include <QMenu>
 #include <QPointer>
@@ -27,12 +29,17 @@ public:
 
     // Hands the program's start-up words to the junk monitor (main window only).
     void StartMonitor(bool autostart, bool autoscan);
-    // Shows the main window, or, when started at log-in, hides it to the tray.
+    // Shows the main window, or, when started at log-in, puts it away (where nothing can take it
+    // away, it stays in sight).
     void ShowMain(bool autostart);
     // Made once; later calls change nothing while it exists.
     void CreateTrayIcon();
-    // Asks whether the desktop has a system tray: QSystemTrayIcon's answer unless replaced.
-    void SetTrayProbe(std::function<bool()> probe) { trayProbe_ = std::move(probe); }
+    // Asks whether the desktop has a system tray: QSystemTrayIcon's answer unless replaced; the
+    // junk monitor asks the same.
+    void SetTrayProbe(std::function<bool()> probe);
+    // Asks whether the desktop's window manager minimises windows: the layer's answer unless
+    // replaced.
+    void SetMinimiseProbe(std::function<bool()> probe) { minimiseProbe_ = std::move(probe); }
     // Starts a program of the program folder through the shell (null verb: the default one).
     void RunBesideProgram(const wchar_t* verb, const wchar_t* parameters, const char* fileName);
 
@@ -69,7 +76,8 @@ public slots:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
-    // The desktop's close of the main window puts it away as its close button does.
+    // The desktop's close of the main window hides it to the tray as its close button does;
+    // without a tray it ends the program.
     void closeEvent(QCloseEvent* event) override;
     // Without a tray the minimised main window stands for the tray icon: bringing it back is the
     // show action.
@@ -92,8 +100,11 @@ private:
     void FollowCleanupPage(QWidget* page, bool lockClose);
     void ReportShownOnce();
     void RunCleanupRequest(bool clean);
-    // Out of the way: hidden to the tray, or minimised where no tray would bring it back.
-    void PutAway();
+    // Out of the way: hidden to the tray, or minimised where there is no tray and the window
+    // manager minimises; false where neither can be, and the window stays in sight.
+    bool PutAway();
+    // As the tray's Exit: the stop flag is set and the event loop ends with 0.
+    void EndRun();
 
     CFixTitleBase* titleBar_ = nullptr;
     QWidget* page_ = nullptr;
@@ -107,6 +118,7 @@ private:
     QPointer<QAction> showAction_;
     QPointer<QAction> exitAction_;
     std::function<bool()> trayProbe_ = &QSystemTrayIcon::isSystemTrayAvailable;
+    std::function<bool()> minimiseProbe_ = [] { return platform::DesktopWindowManagement().minimises; };
     // Made with the home page and never deleted: the show-request thread ends within a step of the
     // stop flag, the job after an update after its single pass.
     QPointer<CShowThread> showThread_;

@@ -13,6 +13,8 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 const char kBoxStyle[] =
@@ -58,6 +60,21 @@ QLabel* TextLabel(const char* name, QWidget* parent)
     label->setWordWrap(true);
     label->setMinimumWidth(480);
     return label;
+}
+
+// 70 pixels right of and 10 above the caller's corner, an offset made for the main program's
+// 800-pixel frame: in a narrower window that can still hold the box, the box moves left (or up)
+// as far as it takes to lie inside it.
+QPoint PlaceInWindow(const QWidget* parent, const QSize& size)
+{
+    QPoint at = parent->mapToGlobal(QPoint(70, -10));
+    const QWidget* window = parent->window();
+    const QRect area(window->mapToGlobal(QPoint(0, 0)), window->size());
+    if (size.width() <= area.width())
+        at.setX(std::clamp(at.x(), area.left(), area.left() + area.width() - size.width()));
+    if (size.height() <= area.height())
+        at.setY(std::clamp(at.y(), area.top(), area.top() + area.height() - size.height()));
+    return at;
 }
 
 } // namespace
@@ -151,8 +168,10 @@ int CMsgBox::ShowCheckMsg(QWidget* parent, int iconKind, QString caption, QStrin
     if (checkBox)
         box->AddCheckBox(checkBox);
     box->AddButtons(indexBtns);
-    if (parent)
-        box->move(parent->mapToGlobal(QPoint(70, -10)));
+    if (parent) {
+        box->adjustSize();
+        box->move(PlaceInWindow(parent, box->size()));
+    }
 
     const int result = box->exec();
     // A box destroyed with its parent window while it ran was answered by no button.

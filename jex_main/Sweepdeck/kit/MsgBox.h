@@ -23,7 +23,8 @@ public:
     enum IconKind { IconInfo = 0, IconAlert = 1, IconError = 2 };
 
     // Shows a modal box and returns the answer. parent may be null; otherwise the box is modal to
-    // parent's window and placed 70 pixels right of and 10 pixels above parent's top-left corner.
+    // parent's window and placed 70 pixels right of and 10 pixels above parent's top-left corner,
+    // or as near to that as lies inside parent's window where the window can hold the box.
     static int ShowMsg(QWidget* parent, int iconKind, QString caption, QString title, QString content,
                        QStringList buttons);
     // The same with checkBox shown at the bottom left (null: as ShowMsg). The box takes it and

@@ -9,16 +9,43 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QResizeEvent>
+#include <QSpacerItem>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
 // Plain texts must stay readable on the dark header; pages colour their rich texts themselves.
 const QColor kHeaderText("#c6d6f0");
 
+// A wrapped header text that keeps the lines it needs at its width: the header's gap below the
+// title row gives way instead, as the header keeps its height.
+class CHeaderLabel : public QLabel {
+public:
+    using QLabel::QLabel;
+
+    QSize minimumSizeHint() const override
+    {
+        QSize least = QLabel::minimumSizeHint();
+        if (width() > 0 && !text().isEmpty())
+            least.setHeight(std::max(least.height(), heightForWidth(width())));
+        return least;
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QLabel::resizeEvent(event);
+        if (event->size().width() != event->oldSize().width())
+            updateGeometry();
+    }
+};
+
 QLabel* HeaderLabel(QWidget* parent)
 {
-    auto* label = new QLabel(parent);
+    auto* label = new CHeaderLabel(parent);
     label->setWordWrap(true);
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, kHeaderText);
@@ -92,10 +119,12 @@ CPageTitle::CPageTitle(PageTitleInfo* info, QWidget* parent) : QWidget(parent)
     navRow_->setContentsMargins(8, 0, 0, 0);
 
     upper_ = new QVBoxLayout;
-    upper_->setContentsMargins(0, 0, 0, kUpperBottomMargin);
+    upper_->setContentsMargins(0, 0, 0, 0);
     upper_->addStretch();
     upper_->addLayout(navRow_);
     upper_->addWidget(mainRow);
+    gap_ = new QSpacerItem(0, kUpperBottomMargin, QSizePolicy::Minimum, QSizePolicy::Preferred);
+    upper_->addItem(gap_);
 
     auto* column = new QVBoxLayout(this);
     column->setSpacing(0);
@@ -114,7 +143,8 @@ void CPageTitle::SetTitleInfo(PageTitleInfo* info)
     info_ = *info;
     setFixedHeight(info_.height);
     setContentsMargins(info_.margins);
-    upper_->setContentsMargins(0, 0, 0, BottomGap(info_));
+    gap_->changeSize(0, BottomGap(info_), QSizePolicy::Minimum, QSizePolicy::Preferred);
+    upper_->invalidate();
 
     if (!info_.iconPath.isEmpty())
         icon_->setPixmap(FittedIcon(LoadPicture(info_.iconPath), info_));

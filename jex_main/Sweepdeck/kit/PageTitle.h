@@ -10,6 +10,7 @@ class CProgressBar;
 class QHBoxLayout;
 class QVBoxLayout;
 class QLabel;
+class QSpacerItem;
 
 class CPageTitle : public QWidget {
     Q_OBJECT
@@ -32,6 +33,8 @@ private:
     PageTitleInfo info_;
     CProgressBar* progress_ = nullptr;
     QVBoxLayout* upper_ = nullptr;
+    // The gap under the title row; owned by upper_.
+    QSpacerItem* gap_ = nullptr;
     QHBoxLayout* navRow_ = nullptr;
     QHBoxLayout* funcRow_ = nullptr;
     QLabel* icon_ = nullptr;

@@ -73,8 +73,9 @@ bool HandOver(const Arguments& start)
 
 QString Translated(const char* text) { return QCoreApplication::translate("HostMain", text); }
 
-// Tells the user why the program cannot start without its gatherers, and the log too.
-int RefuseWithoutGatherers()
+// Tells the log why the program cannot start without its gatherers, and the user too unless the
+// program started for the background check, which shows nothing (it would at every log-in).
+int RefuseWithoutGatherers(bool tellUser)
 {
     QString title = Translated("System Cleanup cannot start.");
     QString reason;
@@ -91,8 +92,9 @@ int RefuseWithoutGatherers()
         }
     }
     WriteLogText((L"Sweepdeck: " + QString(title + QLatin1Char(' ') + reason).replace(QLatin1Char('\n'), QLatin1Char(' ')).toStdWString()).c_str());
-    CMsgBox::ShowMsg(nullptr, CMsgBox::IconError, CMainWindow::tr("System Cleanup"), title, reason,
-                     {Translated("OK")});
+    if (tellUser)
+        CMsgBox::ShowMsg(nullptr, CMsgBox::IconError, CMainWindow::tr("System Cleanup"), title, reason,
+                         {Translated("OK")});
     return kNoGatherersExit;
 }
 
@@ -249,7 +251,7 @@ int HostMain(int argc, char** argv)
     if (!args.isEmpty() && !checkMode)
         return 0;
     if (!HostLoadGatherers())
-        return RefuseWithoutGatherers();
+        return RefuseWithoutGatherers(!checkMode);
 
     CMainWindow window;
     window.SetApplication(&app);

@@ -29,6 +29,7 @@ constexpr int kOpenPage = 1;
 constexpr int kLastPage = 5;
 constexpr int kLongestMinutes = std::numeric_limits<int>::max() / 60;
 const QColor kTitleStrip("#1c202a");
+const QColor kPagePanel("#20242f");
 
 QIcon ProgramIcon() { return ResIcon(QStringLiteral("48_48_8.ico")); }
 
@@ -62,6 +63,7 @@ CMainWindow::CMainWindow(QWidget* parent) : QMainWindow(parent), tray(ProgramIco
     wizard->AddPage(new CDiskOptPage);
     column->addWidget(wizard);
     setCentralWidget(central);
+    connect(wizard, &QTabWidget::currentChanged, this, qOverload<>(&QWidget::update));
     connect(&tray, &CIconTray::activate, this, &CMainWindow::onIconTrayActivate);
     connect(&quitTimer, &QTimer::timeout, this, &CMainWindow::onTimeOut);
     quitTimer.setInterval(kQuitPollMs);
@@ -153,11 +155,13 @@ void CMainWindow::closeEvent(QCloseEvent* event)
 
 void CMainWindow::paintEvent(QPaintEvent* event)
 {
-    // White: the home page's large buttons draw their captions and hover frame for it; the other
-    // pages paint a look of their own over it.
+    // White behind the home page, whose large buttons draw their captions and hover frame for it.
+    // The other pages paint a dark look of their own over the window and round their bottom
+    // corners for the main program's dark frame: behind them the window is that dark too.
+    auto* page = qobject_cast<CPage*>(wizard->GetPage(-1));
     QPainter painter(this);
     painter.setPen(Qt::NoPen);
-    painter.fillRect(rect(), Qt::white);
+    painter.fillRect(rect(), !page || page->IsStartPage() ? QColor(Qt::white) : kPagePanel);
     QMainWindow::paintEvent(event);
 }
 

@@ -6,6 +6,8 @@
 #include "kit/ResPicture.h"
 #include "services/UIPublic.h"
 
+#include "platform/Desktop.h"
+
 #include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QPainter>
@@ -14,6 +16,8 @@
 namespace {
 
 constexpr int kButtonWidth = 80;
+// The edge of a dialog that no window manager frames, lest it melt into the white home page.
+const QColor kEdge("#9aa3b1");
 
 } // namespace
 
@@ -21,7 +25,8 @@ CSettingsDlg::CSettingsDlg(const QString& title, QWidget* parent)
     : QDialog(parent, Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowCloseButtonHint),
       checkRow(new QHBoxLayout),
-      buttonRow(new QHBoxLayout)
+      buttonRow(new QHBoxLayout),
+      edge(!platform::DesktopWindowManagement().runs)
 {
     setWindowTitle(title);
     setWindowIcon(ResIcon(QStringLiteral("48_48_8.ico")));
@@ -86,6 +91,13 @@ void CSettingsDlg::paintEvent(QPaintEvent* event)
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
     painter.fillRect(rect(), Qt::white);
+    if (edge) {
+        // One sharp pixel along each side.
+        painter.setRenderHint(QPainter::Antialiasing, false);
+        painter.setPen(kEdge);
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(rect().adjusted(0, 0, -1, -1));
+    }
     QDialog::paintEvent(event);
 }
 

@@ -33,4 +33,6 @@ private:
     QHBoxLayout* buttonRow;
     CCheckBox* checkBox = nullptr;
     bool initiallyOn = false;
+    // Drawn where no window manager frames the dialog; decided when it is built.
+    bool edge;
 };

@@ -17,6 +17,18 @@ void AnnounceFullScreen(bool fullScreen);
 // be without composition otherwise.
 void AnnounceComposition(bool composited);
 
+// Whether a window manager manages the program's top-level windows (frames, moves and stacks them:
+// runs), and whether it also minimises them on request (minimises), so that a minimised window
+// leaves the screen and waits where the user finds it again. Asked anew at each call: under X11 one
+// or two round trips to the program's X server; the offscreen and minimal platforms of tests frame
+// no window but keep a window's state as asked, minimised too; any other desktop manages and
+// minimises its windows.
+struct WindowManagement {
+    bool runs = false;
+    bool minimises = false;
+};
+WindowManagement DesktopWindowManagement();
+
 } // namespace platform
 
 #pragma GCC visibility pop

@@ -1,4 +1,5 @@
 #include "LargeFileMachine.h"
+#include "jex_main/Sweepdeck/kit/KitButtons.h"
 
 #include "kit/FuncBtn.h"
 #include "kit/IndexBtn.h"
@@ -33,19 +34,11 @@
 #include <thread>
 
 using namespace largefile_test;
+using kit_test::FindButton;
 
 namespace {
 
 constexpr uint64_t kMiB = 1024 * 1024;
-
-template <class Button>
-Button* FindButton(QWidget* page, int id)
-{
-    for (Button* button : page->findChildren<Button*>())
-        if (button->GetId() == id)
-            return button;
-    return nullptr;
-}
 
 QString HeaderTitle(QWidget* page) { return page->findChild<CPageTitle*>()->GetTitleInfo().title; }
 

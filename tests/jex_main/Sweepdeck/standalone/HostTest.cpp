@@ -15,6 +15,7 @@
 #include "platform/win/Sync.h"
 #include "platform/win/ToolHelp.h"
 #include "platform/win/WindowManager.h"
+#include "support/QuarnelLog.h"
 #include "support/WaitUntil.h"
 
 #include <QProcess>
@@ -268,6 +269,28 @@ TEST_F(ProgramTest, UnusableJunkRulesAreToldWithTheirReasonAndEndTheProgramWithT
         EXPECT_NE(told.find("Config.xml"), std::string::npos) << c.name << ": " << told;
         EXPECT_NE(told.find(c.reason), std::string::npos) << c.name << ": " << told;
     }
+}
+
+// Started for the background check, as at every log-in, the program shows nothing: unusable rules
+// end it with two and a line in the log alone.
+TEST_F(ProgramTest, TheBackgroundCheckTellsUnusableJunkRulesOnlyToTheLog)
+{
+    const std::string program = machine.UseProgramFolder();
+    testing_support::InstallCleanupLibrary(program);
+    std::ofstream(program + "/Config.xml", std::ios::trunc);
+    QProcess copy;
+    copy.start(QStringLiteral(SWEEPDECK_CLOSING_DIALOGS_PATH), {QStringLiteral("10"), QStringLiteral("300")});
+    ASSERT_TRUE(copy.waitForStarted());
+    ASSERT_TRUE(WaitUntil([&] { return copy.state() == QProcess::NotRunning; }, testing_support::kPatience.count()));
+    EXPECT_EQ(copy.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(copy.exitCode(), 2);
+    const std::string told = copy.readAllStandardOutput().toStdString();
+    EXPECT_EQ(told.find("dialog:"), std::string::npos) << told;
+    bool logged = false;
+    for (const std::wstring& line : testing_support::QuarnelLogMessages())
+        logged = logged || (line.find(L"The junk rules cannot be read.") != std::wstring::npos &&
+                            line.find(L"The file is empty.") != std::wstring::npos);
+    EXPECT_TRUE(logged);
 }
 
 TEST_F(ProgramTest, AnUninstallerWithoutRightsEndsACopyWithoutAWindowThroughItsQuitEvent)

@@ -1,6 +1,7 @@
 // The stand-alone window with its pages, the home page and the settings dialog.
 
 #include "StandaloneFixture.h"
+#include "jex_main/Sweepdeck/kit/KitButtons.h"
 
 #include "diskopt/DiskOptPage.h"
 #include "export/IExportWidget.h"
@@ -8,9 +9,13 @@
 #include "kit/CheckBox.h"
 #include "kit/HomeLargeBtn.h"
 #include "kit/IndexBtn.h"
+#include "kit/FuncBtn.h"
+#include "kit/MsgBox.h"
 #include "kit/PageTitle.h"
 #include "kit/ResPath.h"
 #include "kit/ResPicture.h"
+#include "largefile/DiskWidget.h"
+#include "largefile/LFListView.h"
 #include "services/UIPublic.h"
 #include "standalone/HomePage.h"
 #include "standalone/Host.h"
@@ -19,6 +24,7 @@
 #include "standalone/TrayTipDlg.h"
 #include "wizard/PageWizard.h"
 
+#include "platform/Desktop.h"
 #include "platform/ui/WindowRecords.h"
 #include "platform/win/Sync.h"
 #include "platform/win/WindowManager.h"
@@ -35,6 +41,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <filesystem>
 #include <limits>
 
 #include <unistd.h>
@@ -232,6 +239,98 @@ TEST_F(WindowTest, EveryPageOfTheWindowAndOfBothExportsFindsItsPictures)
     for (const std::wstring& line : unreadable())
         if (line.find(L"no_such_picture.png") == std::wstring::npos)
             ADD_FAILURE() << QString::fromStdWString(line).toStdString();
+}
+
+using kit_test::FindButton;
+
+// Shown at the size the window takes on a desktop's screen: Qt bounds a new window to two thirds
+// of its screen, and the offscreen screen of tests is too low for the window's whole height.
+void ShowAtDesktopSize(CMainWindow& window)
+{
+    window.ShowAll();
+    window.resize(window.size().expandedTo(window.minimumSizeHint()));
+}
+
+// At the window's own size the large-file result page shows its instruction in all the lines it
+// needs, and its confirmation opens inside the window (its offset was made for a wider frame).
+TEST_F(WindowTest, TheResultPageFitsTheWindowItsInstructionWholeAndItsConfirmationInside)
+{
+    std::filesystem::resize_file(machine.WriteFile("data/Films/holiday.mkv", ""), 30 << 20);
+    CMainWindow window;
+    ShowAtDesktopSize(window);
+    window.ShowPage(3);
+    QWidget* drives = window.Wizard()->GetPage(3);
+    for (CDiskWidget* tile : drives->findChildren<CDiskWidget*>())
+        if (tile->GetType() == 3)
+            QTest::mouseClick(tile, Qt::LeftButton);
+    QTest::mouseClick(FindButton<CFuncBtn>(drives, 0), Qt::LeftButton);
+    ASSERT_EQ(CurrentPageId(window), 4);
+
+    QWidget* results = window.Wizard()->GetPage(4);
+    auto* header = results->findChild<CPageTitle*>();
+    ASSERT_NE(header, nullptr);
+    QLabel* instruction = nullptr;
+    for (QLabel* label : header->findChildren<QLabel*>())
+        if (label->text() == header->GetTitleInfo().title)
+            instruction = label;
+    ASSERT_NE(instruction, nullptr);
+    ASSERT_TRUE(instruction->text().contains(QStringLiteral("Please only choose the file")));
+    const auto needed = [&] { return instruction->heightForWidth(instruction->width()); };
+    EXPECT_GT(needed(), instruction->heightForWidth(10000)) << "the instruction takes two lines at this width";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return instruction->height() >= needed(); }))
+        << instruction->height() << " of " << needed();
+
+    auto* view = results->findChild<CLFListView*>();
+    ASSERT_NE(view, nullptr);
+    ASSERT_EQ(view->model()->rowCount(), 1);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(view->model()->index(0, 1)).center());
+    QRect box;
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        if (auto* shown = qobject_cast<CMsgBox*>(QApplication::activeModalWidget())) {
+            box = shown->frameGeometry();
+            shown->done(CMsgBox::kClosed);
+        }
+    });
+    answer.start(20);
+    QTest::mouseClick(FindButton<CFuncBtn>(results, 0), Qt::LeftButton);
+    ASSERT_FALSE(box.isNull()) << "the confirmation came up";
+    EXPECT_TRUE(window.frameGeometry().contains(box))
+        << box.x() << "," << box.y() << " " << box.width() << "x" << box.height() << " in " << window.width();
+}
+
+// The dark pages round their bottom corners for the main program's dark frame: in this window the
+// corners show the page's own colour, and the home page keeps its white.
+TEST_F(WindowTest, TheDarkPagesCornersShowThePagesColourAndTheHomePageStaysWhite)
+{
+    CMainWindow window;
+    ShowAtDesktopSize(window);
+    for (int id : {2, 3, 1}) {
+        window.ShowPage(id);
+        const QImage image = window.grab().toImage();
+        const int bottom = image.height() - 1;
+        for (const int x : {0, image.width() - 1}) {
+            // The middle of the corner's rounding, well inside the page's own paint.
+            const QColor inside = image.pixelColor(x == 0 ? 12 : image.width() - 13, bottom - 12);
+            EXPECT_EQ(image.pixelColor(x, bottom).name().toStdString(), inside.name().toStdString())
+                << "page " << id << ", x " << x;
+        }
+        if (id == 1)
+            EXPECT_EQ(image.pixelColor(0, bottom), QColor(Qt::white));
+    }
+}
+
+// No window manager frames a dialog on the offscreen desktop, as on a bare X server: the white
+// dialog draws its own edge, lest it melt into the white home page below it.
+TEST_F(WindowTest, WithoutAWindowManagerTheSettingsDialogShowsItsEdge)
+{
+    ASSERT_FALSE(platform::DesktopWindowManagement().runs);
+    CSettingsDlg settings(QStringLiteral("Settings"), nullptr);
+    settings.show();
+    const QImage image = settings.grab().toImage();
+    for (const QPoint corner : {QPoint(0, 0), QPoint(image.width() - 1, image.height() - 1)})
+        EXPECT_GE(Contrast(image.pixelColor(corner), Qt::white), 2.0) << corner.x() << "," << corner.y();
+    EXPECT_EQ(image.pixelColor(image.width() / 2, 3), QColor(Qt::white)) << "white within its edge";
 }
 
 TEST_F(WindowTest, ClosingPutsAwayAfterATrayOpenAndEndsAfterANormalStart)

@@ -25,6 +25,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QThread>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -170,8 +171,8 @@ TEST_F(FrameTest, StartAtLogInStaysInTheTray)
     EXPECT_NE(nullptr, home.GetTrayIcon());
 }
 
-// Where the desktop has no tray, a hidden window could be reached by nothing: the close button,
-// the desktop's close and a start at log-in leave it minimised instead.
+// Where the desktop has no tray, a hidden window could be reached by nothing: where the window
+// manager minimises, the close button and a start at log-in leave it minimised instead.
 TEST_F(FrameTest, WithoutATrayTheHomeWindowIsMinimisedInsteadOfHidden)
 {
     const auto reachable = [](CFixFrameBase& home) {
@@ -179,6 +180,7 @@ TEST_F(FrameTest, WithoutATrayTheHomeWindowIsMinimisedInsteadOfHidden)
     };
     CFixFrameBase home(2, nullptr);
     home.SetTrayProbe([] { return false; });
+    home.SetMinimiseProbe([] { return true; });
     home.ShowMain(true);
     EXPECT_TRUE(reachable(home)) << "a start at log-in";
 
@@ -189,15 +191,59 @@ TEST_F(FrameTest, WithoutATrayTheHomeWindowIsMinimisedInsteadOfHidden)
     home.GetTitleBar()->findChild<QPushButton*>(QStringLiteral("Quarnel_CloseBtn"))->click();
     EXPECT_TRUE(reachable(home)) << "the close button";
 
-    home.showNormal();
-    home.close();
-    EXPECT_TRUE(reachable(home)) << "the desktop's close";
-
     // A tool frame closes as a dialog does.
     CFixFrameBase tool(4, nullptr);
     tool.show();
     tool.close();
     EXPECT_FALSE(tool.isVisible());
+}
+
+// Without a tray the program ends through its window, as the tray's Exit ends it: through the
+// desktop's close where the window manager minimises, and through the close button too where
+// nothing could take the window away (a bare X server).
+TEST_F(FrameTest, WithoutATrayTheWindowsCloseEndsTheProgramAsExitDoes)
+{
+    const auto runEndsBy = [](CFixFrameBase& home, const std::function<void()>& close) {
+        QTimer stuck;
+        stuck.setSingleShot(true);
+        QObject::connect(&stuck, &QTimer::timeout, [] { QCoreApplication::exit(7); });
+        stuck.start(testing_support::kPatience.count());
+        QTimer::singleShot(0, &home, close);
+        return QCoreApplication::exec();
+    };
+    for (const bool minimises : {true, false}) {
+        CFixFrameBase home(2, nullptr);
+        home.SetTrayProbe([] { return false; });
+        home.SetMinimiseProbe([=] { return minimises; });
+        home.ShowMain(false);
+        QPushButton* closeButton = home.GetTitleBar()->findChild<QPushButton*>(QStringLiteral("Quarnel_CloseBtn"));
+        ASSERT_NE(closeButton, nullptr);
+        if (minimises) {
+            EXPECT_EQ(runEndsBy(home, [&] { home.close(); }), 0) << "the desktop's close";
+        } else {
+            EXPECT_EQ(runEndsBy(home, [&] { closeButton->click(); }), 0) << "the close button";
+            EXPECT_FALSE(home.GetTrayIcon());
+        }
+        EXPECT_TRUE(home.StopFlag()->load()) << minimises;
+    }
+}
+
+// With a tray a minimised window is still the user's: the monitor's pop-ups wait until it is put
+// away in the tray.
+TEST_F(FrameTest, WithATrayAMinimisedHomeWindowHoldsThePopUpsBack)
+{
+    CFixFrameBase home(2, nullptr);
+    home.SetTrayProbe([] { return true; });
+    home.ShowMain(false);
+    home.showMinimized();
+    CGarbageScanMgr* monitor = home.GetScanMgr();
+    const qint64 lots = static_cast<qint64>(1) << 40;
+    monitor->OnScanResult(lots);
+    EXPECT_FALSE(monitor->JunkWnd()->isVisible());
+    home.GetTitleBar()->findChild<QPushButton*>(QStringLiteral("Quarnel_CloseBtn"))->click();
+    ASSERT_FALSE(home.isVisible());
+    monitor->OnScanResult(lots);
+    EXPECT_TRUE(monitor->JunkWnd()->isVisible());
 }
 
 // The notice is once a run: the run is this case's own.
@@ -310,6 +356,7 @@ TEST_F(FrameTest, WithoutRightsOrTrayBringingTheWindowBackAsksTheUpdater)
         InstallRenewer();
         CFixFrameBase home(2, nullptr);
         home.SetTrayProbe([] { return false; });
+        home.SetMinimiseProbe([] { return true; });
         home.ShowMain(true);
         EXPECT_EQ(Qt::WindowMinimized, home.windowState());
         home.showNormal();

@@ -9,9 +9,8 @@
 #include <string>
 #include <sys/types.h>
 
-// The layer's window messages, a library of their own, take their own rights for their records too.
-#pragma GCC visibility push(default)
-
+// The layer's own: not offered by its library, so that no other module can take the process's own
+// rights back (the window messages reach run/ through CRunFolder, which takes them itself).
 namespace platform {
 
 // Whether this process acts on its machine with the rights of the machine folder's owner: it runs
@@ -41,5 +40,3 @@ bool IsRootsAlone(const std::string& folder);
 int HoldRootsFolder(const std::string& folder);
 
 } // namespace platform
-
-#pragma GCC visibility pop

@@ -72,6 +72,13 @@ bool OnlyRootChangesNames(const struct stat& st, bool stickyCounts)
 
 bool ActsForMachineUser() { return g_actsForUser; }
 
+bool MachineUserIdentity(uid_t& uid, gid_t& gid)
+{
+    uid = g_userUid;
+    gid = g_userGid;
+    return g_actsForUser;
+}
+
 OwnRights::OwnRights(bool wanted)
 {
     if (!wanted || !g_actsForUser)

@@ -17,6 +17,10 @@ namespace platform {
 // as root over a machine folder of another user. Decided once, when the process starts.
 bool ActsForMachineUser();
 
+// The machine's user whose rights this process takes (see ActsForMachineUser); false where it acts
+// for no other user.
+bool MachineUserIdentity(uid_t& uid, gid_t& gid);
+
 // While it lives, the calling thread's file calls use the process's own rights; nothing where the
 // process does not act for the machine's user, or where wanted is false. Threads made inside keep
 // those rights for life: nothing inside may make one.

@@ -44,6 +44,8 @@ std::shared_ptr<platform::ChildProcess> Open(const std::string& host)
     }
     request.arguments = {request.program, host};
     request.environment = platform::OwnEnvironment();
+    // The opener and what it starts are not the suite's: over a user's machine they are the user's.
+    request.foreign = true;
     return platform::ChildProcess::Start(request);
 }
 

@@ -202,11 +202,13 @@ TEST(ElevatedRights, AnUndecidableMachineRootEndsTheStartThoughTheUserMakesItThe
         int output = -1;
         const pid_t probe = machine.StartAsRoot({Probe(), "logafter", go}, output, root, true);
         ASSERT_GE(probe, 0);
+        // Once its start is past (it waits, or it has ended), the name becomes the user's link.
+        std::string printed = ReadFrom(output, "waiting\n");
         ASSERT_TRUE(AsOtherUser([&] {
             return rename((name + ".next").c_str(), name.c_str()) == 0 &&
                    close(open(go.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644)) == 0;
         }));
-        const std::string printed = ReadFrom(output);
+        printed += ReadFrom(output);
         close(output);
         EXPECT_NE(CUsersMachine::WaitAsRoot(probe), 0) << printed;
         EXPECT_NE(printed.find("cannot be worked on elevated"), std::string::npos) << printed;
@@ -296,4 +298,29 @@ TEST(ElevatedRights, TheRootsNameSwappedForALinkWhileTheProgramRunsLeadsItNowher
     setenv("QUARNEL_MACHINE", root.c_str(), 1);
     std::error_code ignored;
     std::filesystem::remove_all(aside, ignored);
+}
+
+// What the elevated suite hands the desktop's opener (a log in the user's temporary folder) is
+// opened with the whole identity of the machine's user, never with root's: the stand-in opener
+// records who it runs as and what it was given.
+TEST(ElevatedRights, TheDesktopsOpenerRunsAsTheMachinesUser)
+{
+    if (const std::string why = WhyNotAsOtherUser(); !why.empty())
+        GTEST_SKIP() << why;
+    const CUsersMachine machine;
+    const std::string record = machine.Root() + "/opened.txt";
+    const std::string opener = machine.ProgramFolder() + "/opener.sh";
+    std::ofstream(opener) << "#!/bin/sh\necho \"$(id -u) $(id -g) $(id -G) $1\" >> \"" << record << "\"\n";
+    ASSERT_EQ(chmod(opener.c_str(), 0755), 0);
+    const std::string log = machine.Root() + "/drive_c/Users/Owner/AppData/Local/Temp/orvanedraviel.txt";
+    ASSERT_TRUE(AsOtherUser([&] { return close(open(log.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644)) == 0; }));
+    setenv("QUARNEL_OPEN_COMMAND", opener.c_str(), 1);
+    std::string printed;
+    const int code = machine.RunAsRoot({Probe(), "open", "C:\\Users\\Owner\\AppData\\Local\\Temp\\orvanedraviel.txt"}, &printed);
+    unsetenv("QUARNEL_OPEN_COMMAND");
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(printed, "ok\n");
+    const std::string user = std::to_string(OtherUser().uid);
+    const std::string group = std::to_string(OtherUser().gid);
+    EXPECT_EQ(ReadFile(record), user + " " + group + " " + group + " " + log + "\n");
 }

@@ -2,9 +2,10 @@
 // kind of write the suite makes, at a Windows path of the machine (or, for "hostfile", through the C
 // library at a host path, as Qt and SQLite write; for "log", a line of the file logger, which never
 // reports a failure), and prints "ok" or "failed <Windows error>". Two kinds wait while the test
-// changes the machine under the running program: "logafter" writes the log line once the host file
-// it is given exists, "eventafter" makes the named event it is given, says "waiting" and, once the
-// event is set, makes named objects of its own.
+// changes the machine under the running program: "logafter" says "waiting" and writes the log line
+// once the host file it is given exists, "eventafter" makes the named event it is given, says "waiting" and, once the
+// event is set, makes named objects of its own. "open" opens a document as Windows' shell does and
+// waits for the opener.
 #include "common/LogFile.h"
 #include "platform/Text.h"
 #include "platform/Windows.h"
@@ -69,6 +70,8 @@ bool Act(const std::string& kind, const std::wstring& path, const std::wstring& 
         return true;
     }
     if (kind == "logafter") {
+        std::printf("waiting\n");
+        std::fflush(stdout);
         for (int i = 0; i < 60000 && access(platform::ToUtf8(path).c_str(), F_OK) != 0; ++i)
             usleep(1000);
         CLogFile().Open(false, L"Quarnel").Write(L"a line of the probe");
@@ -86,6 +89,18 @@ bool Act(const std::string& kind, const std::wstring& path, const std::wstring& 
             if (handle)
                 CloseHandle(handle);
         return made;
+    }
+    if (kind == "open") {
+        SHELLEXECUTEINFOW info {};
+        info.cbSize = sizeof(info);
+        info.fMask = SEE_MASK_NOCLOSEPROCESS;
+        info.lpVerb = L"open";
+        info.lpFile = path.c_str();
+        if (!ShellExecuteExW(&info))
+            return false;
+        WaitForSingleObject(info.hProcess, 60000);
+        CloseHandle(info.hProcess);
+        return true;
     }
     if (kind == "hostfile") {
         FILE* stream = std::fopen(platform::ToUtf8(path).c_str(), "ab");

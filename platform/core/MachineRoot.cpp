@@ -1,8 +1,8 @@
 #include "MachineRoot.h"
 
-#include "platform/IniFile.h"
+#include "NameChangers.h"
+
 #include "platform/Machine.h"
-#include "platform/Text.h"
 
 #include <cerrno>
 #include <climits>
@@ -10,10 +10,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
-#include <dirent.h>
 #include <fcntl.h>
 #include <map>
-#include <memory>
 #include <mutex>
 #include <sys/fsuid.h>
 #include <sys/stat.h>
@@ -25,64 +23,6 @@ namespace platform {
 namespace {
 
 constexpr int kMostLinks = 40;
-
-// Who can change the names met on the way to a root and at its top.
-class CNameChangers {
-public:
-    // Root changes every name it likes; anyone else is noted, with the group of what was theirs.
-    void Note(const struct stat& st)
-    {
-        if (st.st_uid == 0 || (users_ > 0 && uid_ == st.st_uid))
-            return;
-        if (users_++ == 0) {
-            uid_ = st.st_uid;
-            gid_ = st.st_gid;
-        }
-    }
-    void NoteLink(const struct stat& st)
-    {
-        Note(st);
-        if (st.st_uid != 0)
-            linkOwners_.push_back(st.st_uid);
-    }
-    void Refuse(const std::string& why)
-    {
-        if (why_.empty())
-            why_ = why;
-    }
-
-    // The decision once the root is held, owned as st says.
-    MachineUser Decide(const struct stat& root) const
-    {
-        MachineUser user;
-        user.why = why_;
-        if (user.why.empty() && users_ > 1)
-            user.why = "its names belong to more than one user";
-        for (const uid_t owner : linkOwners_)
-            if (user.why.empty() && owner != root.st_uid)
-                user.why = "a link of another user leads to it";
-        user.refused = !user.why.empty();
-        if (!user.refused && users_ == 1) {
-            user.uid = uid_;
-            user.gid = gid_;
-        }
-        return user;
-    }
-
-    bool Others() const { return users_ > 0; }
-    uid_t Uid() const { return uid_; }
-    gid_t Gid() const { return gid_; }
-
-private:
-    int users_ = 0;
-    uid_t uid_ = 0;
-    gid_t gid_ = 0;
-    std::vector<uid_t> linkOwners_;
-    std::string why_;
-};
-
-// Whether others than the owner may change the names a folder holds.
-bool OthersWrite(const struct stat& st) { return st.st_mode & (S_IWGRP | S_IWOTH); }
 
 // For the calling thread only, while it lives: the file-system identity of the user a missing root
 // is made for.
@@ -140,11 +80,7 @@ Walked Walk(const std::string& path, Making making, CNameChangers& changers)
         struct stat folder {};
         if (fstat(current, &folder) != 0)
             break;
-        // A name on the way is changed by the folder's owner, and, where others may write there,
-        // by them too: unless the folder is sticky, where only the name's owner may.
-        changers.Note(folder);
-        if (OthersWrite(folder) && !(folder.st_mode & S_ISVTX))
-            changers.Refuse("a folder on the way to it is writable by others");
+        changers.NoteWay(folder);
         int next = openat(current, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
         if (next < 0 && errno == ENOENT && name != ".." &&
             (making == Making::Always || (making == Making::InOthersOnly && folder.st_uid != 0))) {
@@ -199,52 +135,9 @@ Walked Walk(const std::string& path, Making making, CNameChangers& changers)
     return walked;
 }
 
-// Notes the owner of a name below the held root, looked at without following a link.
-void NoteBelow(int root, const std::string& relative, CNameChangers& changers)
-{
-    struct stat st {};
-    if (fstatat(root, relative.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0)
-        changers.Note(st);
-}
-
-// The names a held root holds that decide where its machine's files go: everything at its top, and
-// on drive C: the user's profile and ProgramData, with the folders on the way to them.
-void NoteTop(int root, CNameChangers& changers)
-{
-    const int listing = openat(root, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    std::unique_ptr<DIR, int (*)(DIR*)> dir(listing < 0 ? nullptr : fdopendir(listing), closedir);
-    if (!dir) {
-        if (listing >= 0)
-            close(listing);
-        changers.Refuse("its names cannot be read");
-        return;
-    }
-    while (const dirent* entry = readdir(dir.get()))
-        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
-            NoteBelow(root, entry->d_name, changers);
-    // machine.ini is one of the names just looked at: read only when it is no link.
-    const IniFile ini(root, "machine.ini");
-    std::string drive = ToUtf8(ini.Get(L"Drive C", L"Folder", L"drive_c"));
-    const std::string user = ToUtf8(ini.Get(L"Machine", L"UserName", L"Owner"));
-    if (!drive.empty() && drive.front() == '/')
-        drive.clear();  // a folder named by its host path is looked at where it is used
-    std::string relative;
-    for (const std::string& name : HostPathNames(drive + "/Users/" + user)) {
-        relative += (relative.empty() ? "" : "/") + name;
-        NoteBelow(root, relative, changers);
-    }
-    NoteBelow(root, drive + "/ProgramData", changers);
-}
-
 MachineUser Decide(const Walked& walked, CNameChangers& changers)
 {
-    if (walked.fd >= 0) {
-        if (OthersWrite(walked.status))
-            changers.Refuse("it is writable by others");
-        changers.Note(walked.status);
-        NoteTop(walked.fd, changers);
-    }
-    MachineUser user = changers.Decide(walked.status);
+    MachineUser user = changers.Decide(walked.fd, walked.status);
     if (walked.fd < 0 && walked.error != ENOENT && !user.refused) {
         user.refused = true;
         user.why = std::strerror(walked.error);

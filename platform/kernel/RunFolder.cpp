@@ -343,10 +343,10 @@ CRunFolder OpenRunFolder()
     return OpenRunFolderIn(machine.heldRoot, machine.root);
 }
 
+// The machine is not asked here: a child's reaper, which may outlive main, removes its record so.
 CRunFolder OpenRunFolder(const std::string& machineRoot)
 {
-    const MachineDescription& machine = Machine();
-    return OpenRunFolderIn(machineRoot == machine.root ? machine.heldRoot : HeldMachineRoot(machineRoot, false), machineRoot);
+    return OpenRunFolderIn(HeldMachineRoot(machineRoot, false), machineRoot);
 }
 
 CRunFolder OpenRunFolderIn(int root, const std::string& machineRoot)

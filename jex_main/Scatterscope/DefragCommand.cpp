@@ -33,10 +33,12 @@ OpResult HasMessageFile(const std::wstring& systemFolder, bool& present)
                                                                           : MakeResult(0x1A6, RESULT_SYSTEM_CALL);
 }
 
+// In the temporary folder of the system's processes: an elevated run starts the copy, which must
+// then lie where the user cannot change it.
 OpResult MakeUniqueFolder(std::wstring& folder)
 {
     wchar_t temp[MAX_PATH] = {};
-    const DWORD length = GetTempPathW(MAX_PATH, temp);
+    const DWORD length = GetTempPath2W(MAX_PATH, temp);
     if (length == 0 || length >= MAX_PATH)
         return MakeResult(0x7F, RESULT_SYSTEM_CALL);
     UUID uuid;

@@ -5,8 +5,9 @@
 #include "MsgTextLayout.h"
 #include "TitleCloseLabel.h"
 
+#include "platform/Windows.h"
+
 #include <QBoxLayout>
-#include <QDesktopServices>
 #include <QEvent>
 #include <QPainter>
 #include <QUrl>
@@ -52,8 +53,10 @@ void OpenServerLink(const QString& link)
         return;
     const QString scheme = url.scheme().toLower();
     const bool web = (scheme == QLatin1String("http") || scheme == QLatin1String("https")) && !url.host().isEmpty();
+    // through the layer, which starts the desktop's handler as the machine's user even when elevated
     if (web || scheme == QLatin1String("mailto"))
-        QDesktopServices::openUrl(url);
+        ShellExecuteW(nullptr, L"open", url.toString(QUrl::FullyEncoded).toStdWString().c_str(), nullptr, nullptr,
+                      SW_SHOWNORMAL);
 }
 
 } // namespace

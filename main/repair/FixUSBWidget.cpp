@@ -20,11 +20,9 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDesktopServices>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QTimer>
-#include <QUrl>
 #include <QVBoxLayout>
 
 namespace {
@@ -269,16 +267,13 @@ void CFixUSBWidget::slotView()
         OpenDriveOfEntry(m_combo->currentText());
 }
 
-// The viewer is another program: it is handed the log's host name, which names nothing when the
-// log's folder leads out of the machine.
+// The viewer is another program, started as Windows opens a document: with the rights of the
+// machine's user, whose folder the log lies in, even from an elevated run.
 void CFixUSBWidget::slotViewChkDskLog()
 {
-    const std::string log = platform::HostPath(ChkDskLogPath().toStdWString());
-    if (log.empty()) {
-        WriteLogA("the chkdsk log is not shown: its name leads out of the machine");
-        return;
-    }
-    QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(log)));
+    const std::wstring log = ChkDskLogPath().toStdWString();
+    if (reinterpret_cast<INT_PTR>(ShellExecuteW(nullptr, L"open", log.c_str(), nullptr, nullptr, SW_SHOWNORMAL)) <= 32)
+        WriteLogA("the chkdsk log is not shown: it cannot be opened");
 }
 
 void CFixUSBWidget::slotShowCmdLineMsg(const QString& text)

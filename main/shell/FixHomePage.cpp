@@ -13,9 +13,9 @@
 #include "Paneforge/Util.h"
 #include "common/SendInfo.h"
 #include "common/WriteLog.h"
+#include "platform/Windows.h"
 
 #include <QApplication>
-#include <QDesktopServices>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QScreen>
@@ -229,8 +229,12 @@ void CFixHomePage::slotLoginPress()
             SendInfoEvent("Home", "Click_Design", nullptr, nullptr);
         S_NETWORK_CFG network;
         Util::getDravielsNetworkCfgInfo(network);
+        // a web address only, through the layer, which starts the desktop's handler as the
+        // machine's user even when elevated
         if (!network.strWebsite.isEmpty())
-            QDesktopServices::openUrl(QUrl(network.strWebsite, QUrl::TolerantMode));
+            ShellExecuteW(nullptr, L"open",
+                          QUrl(network.strWebsite, QUrl::TolerantMode).toString(QUrl::FullyEncoded).toStdWString().c_str(),
+                          nullptr, nullptr, SW_SHOWNORMAL);
     }
 }
 

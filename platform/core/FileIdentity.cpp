@@ -26,30 +26,15 @@ gid_t g_userGid = 0;
 
 thread_local int t_ownDepth = 0;
 
-// The owner of the machine root, or, while the root is not made yet, of the nearest folder above
-// it: whoever can write there decides what the root will be.
-bool OwnerOfMachine(uid_t& uid, gid_t& gid)
-{
-    std::string path = ConfiguredMachineRoot();
-    for (;;) {
-        struct stat st {};
-        if (stat(path.c_str(), &st) == 0) {
-            uid = st.st_uid;
-            gid = st.st_gid;
-            return true;
-        }
-        if (errno != ENOENT || path == "/")
-            return false;
-        const size_t slash = path.rfind('/');
-        path = slash == 0 ? "/" : path.substr(0, slash);
-    }
-}
-
 void TakeMachineUsersRights()
 {
-    uid_t uid = 0;
-    gid_t gid = 0;
-    if (geteuid() != 0 || !OwnerOfMachine(uid, gid) || uid == 0)
+    if (geteuid() != 0)
+        return;
+    // Decided once, from the root held: a start that cannot decide has ended there.
+    const MachineUser user = HoldMachineRootAtStart();
+    const uid_t uid = user.uid;
+    const gid_t gid = user.gid;
+    if (uid == 0)
         return;
     // The supplementary groups are root's; a file of root's group would stay open to the process.
     // Dropping them is for the whole process and lasts: the own rights need none of them, as root
@@ -86,6 +71,13 @@ bool OnlyRootChangesNames(const struct stat& st, bool stickyCounts)
 } // namespace
 
 bool ActsForMachineUser() { return g_actsForUser; }
+
+bool MachineUserIdentity(uid_t& uid, gid_t& gid)
+{
+    uid = g_userUid;
+    gid = g_userGid;
+    return g_actsForUser;
+}
 
 OwnRights::OwnRights(bool wanted)
 {

@@ -9,14 +9,17 @@
 #include <string>
 #include <sys/types.h>
 
-// The layer's window messages, a library of their own, take their own rights for their records too.
-#pragma GCC visibility push(default)
-
+// The layer's own: not offered by its library, so that no other module can take the process's own
+// rights back (the window messages reach run/ through CRunFolder, which takes them itself).
 namespace platform {
 
 // Whether this process acts on its machine with the rights of the machine folder's owner: it runs
 // as root over a machine folder of another user. Decided once, when the process starts.
 bool ActsForMachineUser();
+
+// The machine's user whose rights this process takes (see ActsForMachineUser); false where it acts
+// for no other user.
+bool MachineUserIdentity(uid_t& uid, gid_t& gid);
 
 // While it lives, the calling thread's file calls use the process's own rights; nothing where the
 // process does not act for the machine's user, or where wanted is false. Threads made inside keep
@@ -41,5 +44,3 @@ bool IsRootsAlone(const std::string& folder);
 int HoldRootsFolder(const std::string& folder);
 
 } // namespace platform
-
-#pragma GCC visibility pop

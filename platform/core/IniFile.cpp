@@ -359,9 +359,14 @@ std::string Compose(const IniContent& content)
     for (size_t i = 0; i < content.lines.size(); ++i) {
         const IniLine& line = content.lines[i];
         bytes += content.Bytes(line.bytes);
-        // a last line without an end that others now follow gets one
-        if (i + 1 < content.lines.size() && content.EndLength(line.bytes) == 0)
+        // a last line without an end that others now follow gets one; in UTF-16 after the last
+        // whole character, so that the lines after it are not read a byte out of step (the half
+        // character left of a cut file is no text to any reader)
+        if (i + 1 < content.lines.size() && content.EndLength(line.bytes) == 0) {
+            if ((bytes.size() - content.bodyStart) % content.Unit() != 0)
+                bytes.pop_back();
             bytes += newLine;
+        }
     }
     return bytes;
 }

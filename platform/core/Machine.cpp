@@ -103,19 +103,11 @@ FileStamp StampOf(const std::string& path)
 }
 std::string g_programFolder;
 
-// The machine root itself, named by this process's own environment, is made by its path.
-void MakeDirectories(const std::string& path)
+// machine.ini as the kernel reaches it through the root held.
+std::string MachineIniPathOf(const MachineDescription& machine)
 {
-    std::string partial;
-    size_t pos = 0;
-    while (pos != std::string::npos) {
-        pos = path.find('/', pos + 1);
-        partial = path.substr(0, pos);
-        if (!partial.empty())
-            mkdir(partial.c_str(), 0755);
-    }
+    return (machine.heldRoot >= 0 ? HeldPath(machine.heldRoot) : machine.root) + "/" + kIniName;
 }
-
 
 // Makes the folders of a relative path below a held folder, one name at a time relative to the
 // folder above and never through a link, and gives the last one held (-1 when it could not be
@@ -135,22 +127,18 @@ int MakeFoldersBelow(int folder, const std::string& relative)
     return current;
 }
 
-// The same below the machine root, for a folder path inside it.
-int MakeFoldersBelowRoot(const std::string& root, const std::string& path)
+// The same below the machine root held, for a folder path inside it.
+int MakeFoldersBelowRoot(const MachineDescription& machine, const std::string& path)
 {
-    if (path != root && path.compare(0, root.size() + 1, root + "/") != 0)
+    const std::string& root = machine.root;
+    if (machine.heldRoot < 0 || (path != root && path.compare(0, root.size() + 1, root + "/") != 0))
         return -1;
-    const int held = open(root.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-    if (held < 0)
-        return -1;
-    const int folder = MakeFoldersBelow(held, path.substr(root.size()));
-    close(held);
-    return folder;
+    return MakeFoldersBelow(machine.heldRoot, path.substr(root.size()));
 }
 
-void MakeFolderBelowRoot(const std::string& root, const std::string& path)
+void MakeFolderBelowRoot(const MachineDescription& machine, const std::string& path)
 {
-    const int folder = MakeFoldersBelowRoot(root, path);
+    const int folder = MakeFoldersBelowRoot(machine, path);
     if (folder >= 0)
         close(folder);
 }
@@ -219,9 +207,9 @@ WindowsVersion ParseVersion(const std::wstring& text, const WindowsVersion& fall
 }
 
 // The folders a Windows system drive has, so that special folders and the temporary folder exist.
-void LayOutSystemDrive(const std::string& root, const std::string& folder, const std::wstring& user)
+void LayOutSystemDrive(const MachineDescription& machine, const std::string& folder, const std::wstring& user)
 {
-    const int drive = MakeFoldersBelowRoot(root, folder);
+    const int drive = MakeFoldersBelowRoot(machine, folder);
     if (drive < 0)
         return;
     const std::string userDir = "Users/" + ToUtf8(user);
@@ -241,10 +229,12 @@ std::unique_ptr<MachineDescription> Load()
 {
     auto machine = std::make_unique<MachineDescription>();
     machine->root = ConfiguredMachineRoot();
-    MakeDirectories(machine->root);
-    g_watching = WatchIni(machine->root);
-    g_loadedStamp = StampOf(machine->root + "/machine.ini");
-    const IniFile ini(machine->root + "/machine.ini");
+    // From here on the machine is reached through the folder its root led to when it was held.
+    machine->heldRoot = HeldMachineRoot(machine->root);
+    const std::string held = machine->heldRoot >= 0 ? HeldPath(machine->heldRoot) : machine->root;
+    g_watching = WatchIni(held);
+    g_loadedStamp = StampOf(held + "/" + kIniName);
+    const IniFile ini = machine->heldRoot >= 0 ? IniFile(machine->heldRoot, kIniName) : IniFile(std::string());
 
     const std::wstring m = L"Machine";
     machine->reportedVersion = ParseVersion(ini.Get(m, L"WindowsVersion", L""), machine->reportedVersion);
@@ -319,30 +309,12 @@ std::unique_ptr<MachineDescription> Load()
             machine->programFolder = valid;
     }
     for (const auto& drive : machine->drives)
-        MakeFolderBelowRoot(machine->root, drive.folder);
-    LayOutSystemDrive(machine->root, machine->Drive(L'C')->folder, machine->userName);
+        MakeFolderBelowRoot(*machine, drive.folder);
+    LayOutSystemDrive(*machine, machine->Drive(L'C')->folder, machine->userName);
     return machine;
 }
 
 } // namespace
-
-std::string ConfiguredMachineRoot()
-{
-    std::string root;
-    if (const char* env = std::getenv("QUARNEL_MACHINE"); env && *env)
-        root = env;
-    else if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg)
-        root = std::string(xdg) + "/orvane/machine";
-    else if (const char* home = std::getenv("HOME"); home && *home)
-        root = std::string(home) + "/.local/share/orvane/machine";
-    else
-        root = "/tmp/orvane/machine";
-    if (root.front() != '/') {
-        char current[4096];
-        root = std::string(getcwd(current, sizeof(current)) ? current : "/") + "/" + root;
-    }
-    return FoldedHostPath(root);
-}
 
 std::vector<std::string> HostPathNames(const std::string& path)
 {
@@ -419,7 +391,7 @@ const MachineDescription& Machine()
     }
     const bool changed = g_generations.empty() ||
                          (g_watching ? g_iniChanged
-                                     : !(StampOf(g_generations.back()->root + "/machine.ini") == g_loadedStamp));
+                                     : !(StampOf(MachineIniPathOf(*g_generations.back())) == g_loadedStamp));
     if (changed)
         g_generations.push_back(Load());
     errno = callerErrno;
@@ -434,13 +406,13 @@ void ReloadMachine()
 
 std::string MachinePath(const std::string& relative)
 {
-    const std::string root = Machine().root;
-    const std::string path = FoldedHostPath(root + "/" + relative);
-    MakeFolderBelowRoot(root, path);
+    const MachineDescription& machine = Machine();
+    const std::string path = FoldedHostPath(machine.root + "/" + relative);
+    MakeFolderBelowRoot(machine, path);
     return path;
 }
 
-std::string MachineIniPath() { return Machine().root + "/machine.ini"; }
+std::string MachineIniPath() { return MachineIniPathOf(Machine()); }
 
 std::string ProgramFolder()
 {

@@ -8,6 +8,7 @@
 #include "ShareModes.h"
 
 #include "core/DraftFile.h"
+#include "kernel/RootsPrograms.h"
 
 #include "platform/Machine.h"
 #include "platform/Text.h"
@@ -204,11 +205,29 @@ BOOL MoveFileW(LPCWSTR existingFileName, LPCWSTR newFileName)
     return MoveFileExW(existingFileName, newFileName, MOVEFILE_COPY_ALLOWED);
 }
 
+// The place of root's own copy of a stand-in Windows program (see RootsCopyOfSystemProgram), held
+// from a folder only root can change; false where there is none to take.
+bool RootsCopy(LPCWSTR program, Place& source)
+{
+    const std::string own = program ? platform::RootsCopyOfSystemProgram(program) : std::string();
+    const size_t slash = own.rfind('/');
+    const int folder = slash == std::string::npos ? -1 : platform::HoldRootsFolder(own.substr(0, slash));
+    if (folder < 0)
+        return false;
+    source.host = own;
+    source.parent = std::make_shared<Descriptor>(folder);
+    source.name = own.substr(slash + 1);
+    source.own = true;
+    return true;
+}
+
 BOOL CopyFileW(LPCWSTR existingFileName, LPCWSTR newFileName, BOOL failIfExists)
 {
     const platform::OneLookAtChanges look;
     Place source;
-    if (!ResolvePath(existingFileName, source))
+    // Root copies the system's programs from its own, as it starts them: a copy of the machine's,
+    // which the user writes, would be a program of the user's that root then takes for its own.
+    if (!RootsCopy(existingFileName, source) && !ResolvePath(existingFileName, source))
         return FALSE;
     const int probe = source.Open(O_PATH);
     struct stat st {};

@@ -37,6 +37,7 @@ struct Area {
     std::string real;                   // with the links on the way to it resolved
     std::shared_ptr<Descriptor> fd;
     bool own = false;                   // whether the process acts there with its own rights
+    int held = -1;                      // the machine root's descriptor it was taken from
 };
 
 using AreaPointer = std::shared_ptr<const Area>;
@@ -45,28 +46,44 @@ std::mutex g_areaMutex;
 AreaPointer g_machineArea;
 AreaPointer g_programArea;
 
-// The area of a folder, opened again only when the folder has changed. The program folder is a
-// place of the process's own where it acts for the machine's user and only root can write there.
-AreaPointer AreaOf(const std::string& folder, AreaPointer& cached, bool program)
+std::string RealPathOf(int fd);
+
+// The machine's area: the root held when the machine was read, never its name opened again.
+AreaPointer MachineArea(const MachineDescription& machine)
 {
     std::lock_guard<std::mutex> lock(g_areaMutex);
-    if (!cached || cached->folder != folder || !cached->fd) {
+    if (!g_machineArea || g_machineArea->folder != machine.root || g_machineArea->held != machine.heldRoot) {
         auto area = std::make_shared<Area>();
-        area->own = program && ActsForMachineUser() && IsRootsAlone(folder);
+        const int fd = machine.heldRoot >= 0 ? fcntl(machine.heldRoot, F_DUPFD_CLOEXEC, 0) : -1;
+        area->folder = machine.root;
+        area->held = machine.heldRoot;
+        area->fd = fd >= 0 ? std::make_shared<Descriptor>(fd) : nullptr;
+        area->real = fd >= 0 ? RealPathOf(fd) : machine.root;
+        g_machineArea = area;
+    }
+    return g_machineArea;
+}
+AreaPointer MachineArea() { return MachineArea(Machine()); }
+
+// The program folder's area, opened again only when the folder has changed: a place of the
+// process's own where it acts for the machine's user and only root can write there.
+AreaPointer ProgramArea()
+{
+    const std::string folder = ProgramFolder();
+    std::lock_guard<std::mutex> lock(g_areaMutex);
+    if (!g_programArea || g_programArea->folder != folder || !g_programArea->fd) {
+        auto area = std::make_shared<Area>();
+        area->own = ActsForMachineUser() && IsRootsAlone(folder);
         const OwnRights rights(area->own);
         const int fd = open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
         char real[PATH_MAX];
         area->folder = folder;
         area->real = realpath(folder.c_str(), real) ? real : folder;
         area->fd = fd >= 0 ? std::make_shared<Descriptor>(fd) : nullptr;
-        cached = area;
+        g_programArea = area;
     }
-    return cached;
+    return g_programArea;
 }
-
-AreaPointer MachineArea(const std::string& root) { return AreaOf(root, g_machineArea, false); }
-AreaPointer MachineArea() { return MachineArea(Machine().root); }
-AreaPointer ProgramArea() { return AreaOf(ProgramFolder(), g_programArea, true); }
 
 // The path the kernel knows an open folder by.
 std::string RealPathOf(int fd)
@@ -367,7 +384,7 @@ bool Resolve(const std::wstring& fullPath, Place& place, unsigned& error)
         const DriveInfo* drive = fullPath.size() >= 2 && fullPath[1] == L':' ? machine.Drive(fullPath[0]) : nullptr;
         if (!drive || !Below(machine.root, drive->folder, base))
             return false;
-        areaPointer = MachineArea(machine.root);
+        areaPointer = MachineArea(machine);
         restStart = 2;
     }
     const Area& area = *areaPointer;

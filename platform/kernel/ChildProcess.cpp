@@ -5,6 +5,8 @@
 #include "ExitChannel.h"
 #include "Inheritance.h"
 
+#include "core/FileIdentity.h"
+
 #include "platform/win/Errors.h"
 #include "platform/win/Sync.h"
 
@@ -13,6 +15,7 @@
 #include <fcntl.h>
 #include <map>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -144,6 +147,30 @@ int AboveChildsDescriptors(int fd, const LaunchRequest& request)
     return moved;
 }
 
+// Starts the checked program in a child that first becomes the machine's user, groups, group and
+// user, with no blocked signal and every signal at its default action. Between fork and exec only
+// plain system calls are made: this process has threads. The errno of the fork, or 0.
+int StartAsUser(pid_t& pid, int program, uid_t uid, gid_t gid, char* const* argv, char* const* envp)
+{
+    pid = fork();
+    if (pid < 0)
+        return errno;
+    if (pid == 0) {
+        sigset_t none;
+        sigemptyset(&none);
+        struct sigaction standard {};
+        standard.sa_handler = SIG_DFL;
+        for (int signal = 1; signal < NSIG; ++signal)
+            sigaction(signal, &standard, nullptr);
+        sigprocmask(SIG_SETMASK, &none, nullptr);
+        if (syscall(SYS_setgroups, 1, &gid) == 0 && syscall(SYS_setresgid, gid, gid, gid) == 0 &&
+            syscall(SYS_setresuid, uid, uid, uid) == 0)
+            syscall(SYS_execveat, program, "", argv, envp, AT_EMPTY_PATH);
+        _exit(127);
+    }
+    return 0;
+}
+
 } // namespace
 
 std::shared_ptr<ChildProcess> ChildProcess::Start(const LaunchRequest& request)
@@ -176,7 +203,11 @@ std::shared_ptr<ChildProcess> ChildProcess::Start(const LaunchRequest& request)
     const std::string program = checked >= 0 ? "/proc/self/fd/" + std::to_string(checked) : request.program;
     pid_t pid = 0;
     int rc;
-    {
+    uid_t uid = 0;
+    gid_t gid = 0;
+    if (request.foreign && checked >= 0 && MachineUserIdentity(uid, gid)) {
+        rc = StartAsUser(pid, checked, uid, gid, Pointers(arguments).data(), Pointers(environment).data());
+    } else {
         const SpawnActions actions(request, channel[1]);
         const SpawnAttributes attributes;
         rc = posix_spawn(&pid, program.c_str(), actions.Get(), attributes.Get(), Pointers(arguments).data(),

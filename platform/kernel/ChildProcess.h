@@ -29,6 +29,10 @@ struct LaunchRequest {
     bool exitChannel = false;               // pass the full exit code back (see ExitChannel.h)
     std::wstring image;                     // a program of the machine: its Windows path, for the
                                             // machine's process list; empty for a host program
+    // A program that is not the suite's (the desktop's opener): where this process acts for the
+    // machine's user, it runs with that user's whole identity, so that what it is handed of the
+    // user's leads it only where the user could go. Only its arguments and environment are given.
+    bool foreign = false;
 };
 
 class ChildProcess : public HostProcess {

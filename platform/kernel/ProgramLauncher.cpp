@@ -52,16 +52,6 @@ std::string ResolveProgramIn(const std::wstring& folder, const std::wstring (&va
     return {};
 }
 
-// Whether a Windows path names a program of the machine's system folders.
-bool InSystemFolder(const std::wstring& program)
-{
-    const std::wstring full = files::FullWindowsPath(program);
-    const std::wstring folder = full.substr(0, full.find_last_of(L'\\'));
-    WCHAR system[MAX_PATH] = {}, wow64[MAX_PATH] = {};
-    return (GetSystemDirectoryW(system, MAX_PATH) && EqualsIgnoringCase(folder, system)) ||
-           (GetSystemWow64DirectoryW(wow64, MAX_PATH) && EqualsIgnoringCase(folder, wow64));
-}
-
 } // namespace
 
 std::string ResolveProgram(const std::wstring& program)

@@ -1,6 +1,7 @@
 #include "RootsPrograms.h"
 
 #include "../core/FileIdentity.h"
+#include "files/FilePaths.h"
 
 #include "platform/Text.h"
 #include "platform/win/Errors.h"
@@ -52,6 +53,20 @@ std::string RootsSystemProgram(const std::wstring& name)
         if (EqualsIgnoringCase(FromUtf8(entry->d_name), stem))
             return folder + "/" + entry->d_name;
     return {};
+}
+
+bool InSystemFolder(const std::wstring& program)
+{
+    const std::wstring full = files::FullWindowsPath(program);
+    const std::wstring folder = full.substr(0, full.find_last_of(L'\\'));
+    WCHAR system[MAX_PATH] = {}, wow64[MAX_PATH] = {};
+    return (GetSystemDirectoryW(system, MAX_PATH) && EqualsIgnoringCase(folder, system)) ||
+           (GetSystemWow64DirectoryW(wow64, MAX_PATH) && EqualsIgnoringCase(folder, wow64));
+}
+
+std::string RootsCopyOfSystemProgram(const std::wstring& program)
+{
+    return StartsOnlyRootsPrograms() && InSystemFolder(program) ? RootsSystemProgram(program) : std::string();
 }
 
 std::wstring SystemProgramImage(const std::string& hostPath)

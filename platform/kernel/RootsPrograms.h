@@ -16,6 +16,15 @@ bool StartsOnlyRootsPrograms();
 // system32/ beside the layer's library; "" when there is none.
 std::string RootsSystemProgram(const std::wstring& name);
 
+// Whether a Windows path names a program of the machine's system folders.
+bool InSystemFolder(const std::wstring& program);
+
+// What root reads for a program of the machine's system folders that it would start from its own
+// system32/ (the stand-in of that name there; see ResolveProgram), so that a copy it makes of one
+// is root's program too, never the user's: the host path, or "" for any other path and any
+// process that does not start only root's programs.
+std::string RootsCopyOfSystemProgram(const std::wstring& program);
+
 // The Windows path a stand-in that RootsSystemProgram gave has in the machine's process list (as if
 // started from the machine's system folder); "" for any other host path.
 std::wstring SystemProgramImage(const std::string& hostPath);

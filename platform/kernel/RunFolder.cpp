@@ -1,7 +1,8 @@
 #include "RunFolder.h"
 
-#include "../core/FileIdentity.h"
-#include "../core/UnguessableName.h"
+#include "core/FileIdentity.h"
+#include "core/MachineRoot.h"
+#include "core/UnguessableName.h"
 
 #include "platform/Machine.h"
 #include "platform/win/Errors.h"
@@ -13,6 +14,8 @@
 #include <memory>
 #include <mutex>
 #include <sys/mman.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -265,23 +268,98 @@ std::vector<std::string> CRunFolder::Names() const
     return names;
 }
 
-CRunFolder OpenRunFolder() { return OpenRunFolder(Machine().root); }
+namespace {
 
-CRunFolder OpenRunFolder(const std::string& machineRoot)
+sockaddr_un AddressOf(int fd, const std::string& name)
+{
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    std::snprintf(address.sun_path, sizeof(address.sun_path), "/proc/self/fd/%d%s%s", fd, name.empty() ? "" : "/",
+                  name.c_str());
+    return address;
+}
+
+// The socket node at the name, looked at without following a link; -1 when it is none.
+int SocketNode(int folder, const std::string& name)
+{
+    const int node = openat(folder, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    struct stat st {};
+    if (node >= 0 && (fstat(node, &st) != 0 || !S_ISSOCK(st.st_mode))) {
+        close(node);
+        errno = ECONNREFUSED;
+        return -1;
+    }
+    return node;
+}
+
+} // namespace
+
+int CRunFolder::Listen(const std::string& name) const
 {
     const OwnRights rights;
-    // The machine root is where this process was told its machine is; below it nothing is
-    // taken through a link.
-    const int root = open(machineRoot.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    unlinkat(fd_, name.c_str(), 0);
+    const sockaddr_un address = AddressOf(fd_, name);
+    const int listener = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    bool listening = listener >= 0 && bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0;
+    // Only the node just made is opened to all: a socket of this user's with no other name.
+    const int node = listening ? SocketNode(fd_, name) : -1;
+    struct stat st {};
+    listening = node >= 0 && fstat(node, &st) == 0 && st.st_uid == geteuid() && st.st_nlink == 1 &&
+                chmod(AddressOf(node, "").sun_path, 0666) == 0 && listen(listener, SOMAXCONN) == 0;
+    const int err = errno;
+    if (node >= 0)
+        close(node);
+    if (!listening && listener >= 0) {
+        close(listener);
+        errno = err;
+        return -1;
+    }
+    return listener;
+}
+
+int CRunFolder::Connect(const std::string& name) const
+{
+    const OwnRights rights;
+    const int node = SocketNode(fd_, name);
+    if (node < 0)
+        return -1;
+    const sockaddr_un address = AddressOf(node, "");
+    int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd >= 0 && connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0) {
+        const int err = errno;
+        close(fd);
+        fd = -1;
+        errno = err;
+    }
+    const int err = errno;
+    close(node);
+    errno = err;
+    return fd;
+}
+
+CRunFolder OpenRunFolder()
+{
+    const MachineDescription& machine = Machine();
+    return OpenRunFolderIn(machine.heldRoot, machine.root);
+}
+
+// The machine is not asked here: a child's reaper, which may outlive main, removes its record so.
+CRunFolder OpenRunFolder(const std::string& machineRoot)
+{
+    return OpenRunFolderIn(HeldMachineRoot(machineRoot, false), machineRoot);
+}
+
+CRunFolder OpenRunFolderIn(int root, const std::string& machineRoot)
+{
+    const OwnRights rights;
+    // The machine root is the folder its name led to when it was held: nothing of run/ is reached
+    // through the name again, and below it nothing is taken through a link.
     struct stat st {};
     if (root < 0 || fstat(root, &st) != 0) {
-        SetLastErrorFromErrno();
-        if (root >= 0)
-            close(root);
+        SetLastError(root < 0 ? ERROR_PATH_NOT_FOUND : ErrorFromErrno(errno));
         return {};
     }
     CRunFolder run = CRunFolder::Held(root, machineRoot, kRunName, st.st_uid, st.st_gid);
-    close(root);
     if (run.IsOpen() && fstat(run.fd_, &st) == 0) {
         // what an elevated process makes in run/ for all goes to whoever owns run/
         run.ownerUid_ = st.st_uid;

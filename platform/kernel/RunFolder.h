@@ -77,12 +77,21 @@ public:
     // The names it holds now.
     std::vector<std::string> Names() const;
 
+    // A socket listening at the name, made with this process's own rights so that its owner is who
+    // the process is, and open to every process of the machine (whom it hears is the listener's to
+    // decide by the kernel's word on each peer); what lay at the name is replaced. -1 with errno set.
+    int Listen(const std::string& name) const;
+    // A connection that does not wait to the socket at the name, taken as the folder holds it (a
+    // link there is never followed, and only a socket is connected to). -1 with errno set (EAGAIN:
+    // its queue is full).
+    int Connect(const std::string& name) const;
+
 private:
     CRunFolder(int fd, std::string path, uid_t owner, gid_t group)
         : fd_(fd), path_(std::move(path)), ownerUid_(owner), ownerGid_(group)
     {
     }
-    friend CRunFolder OpenRunFolder(const std::string& machineRoot);
+    friend CRunFolder OpenRunFolderIn(int root, const std::string& machineRoot);
     static CRunFolder Held(int parent, const std::string& parentPath, const std::string& name, uid_t owner, gid_t group);
     // CreateFile without setting the last error (errno tells).
     int Create(const std::string& name, bool shared) const;
@@ -99,6 +108,8 @@ private:
 // Not open with the last error set when it cannot be held.
 CRunFolder OpenRunFolder();
 CRunFolder OpenRunFolder(const std::string& machineRoot);
+// run/ in a held machine root that the name machineRoot led to.
+CRunFolder OpenRunFolderIn(int root, const std::string& machineRoot);
 // A folder of run/ of the machine this process uses now (OpenRunFolder().Subfolder(name)).
 CRunFolder OpenRunSubfolder(const std::string& name);
 // The folder of run/ (run/ itself or one of its folders) that holds the file a path of a folder's

@@ -44,6 +44,8 @@ std::shared_ptr<platform::ChildProcess> Open(const std::string& host)
     }
     request.arguments = {request.program, host};
     request.environment = platform::OwnEnvironment();
+    // The opener and what it starts are not the suite's: over a user's machine they are the user's.
+    request.foreign = true;
     return platform::ChildProcess::Start(request);
 }
 
@@ -72,6 +74,15 @@ std::shared_ptr<platform::ChildProcess> StartElevated(const platform::ProgramSta
     return child;
 }
 
+// An address of the web or a mail address, which Windows hands to the handler of its scheme.
+bool IsAddress(const std::wstring& file)
+{
+    for (const std::wstring scheme : {L"http://", L"https://", L"mailto:"})
+        if (file.size() > scheme.size() && platform::EqualsIgnoringCase(file.substr(0, scheme.size()), scheme))
+            return true;
+    return false;
+}
+
 INT_PTR ShellErrorOf(DWORD error)
 {
     switch (error) {
@@ -93,6 +104,8 @@ std::shared_ptr<platform::ChildProcess> Execute(const SHELLEXECUTEINFOW& info)
         return nullptr;
     }
     const std::wstring file = info.lpFile ? info.lpFile : L"";
+    if (!elevate && IsAddress(file))
+        return Open(platform::ToUtf8(file));
     platform::ProgramStart start;
     if (info.lpDirectory && *info.lpDirectory) {
         start.folder = platform::HostFolder(info.lpDirectory);

@@ -2,6 +2,8 @@
 
 #include "RegistryLayout.h"
 
+#include "core/MachineRoot.h"
+
 #include "platform/Machine.h"
 #include "platform/Text.h"
 #include "platform/win/Errors.h"
@@ -12,6 +14,7 @@
 #include <chrono>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <mutex>
 #include <pthread.h>
@@ -32,7 +35,7 @@ LONG ErrorOf(int rc, int systemErrno)
     // connection of its own needs even to read)
     if (systemErrno == ENOSPC || systemErrno == EDQUOT || rc == SQLITE_IOERR_SHMSIZE)
         return ERROR_DISK_FULL;
-    if (rc == SQLITE_CANTOPEN_SYMLINK || systemErrno == EACCES || systemErrno == EPERM)
+    if (rc == SQLITE_CANTOPEN_SYMLINK || systemErrno == ELOOP || systemErrno == EACCES || systemErrno == EPERM)
         return ERROR_ACCESS_DENIED;
     switch (rc & 0xFF) {
     case SQLITE_NOMEM: return ERROR_NOT_ENOUGH_MEMORY;
@@ -48,18 +51,44 @@ LONG ErrorOf(int rc, int systemErrno)
 
 [[noreturn]] void Fail(int rc, sqlite3* db) { throw RegistryError{ErrorOf(rc, db ? sqlite3_system_errno(db) : 0)}; }
 
-std::string DatabasePath() { return Machine().root + "/registry.db"; }
+// registry.db as the kernel reaches it through the machine root held.
+std::string DatabasePathOf(const MachineDescription& machine)
+{
+    return (machine.heldRoot >= 0 ? HeldPath(machine.heldRoot) : machine.root) + "/registry.db";
+}
 
-// A new connection to the machine's registry.db that waits for other writers. SQLite refuses a link
-// at the database's name or its journals', which the machine's user could plant there: the machine
-// root itself is named by its real path, as SQLite refuses a link anywhere on the way.
+std::string DatabasePath() { return DatabasePathOf(Machine()); }
+
+// SQLite's own file system, but for the full name of a database, which it would make of the real
+// path of every link on the way: the name through the machine root held is kept as it is, so that
+// the database and its journals are reached through the descriptor, never through the root's name.
+int KeepName(sqlite3_vfs*, const char* name, int size, char* full)
+{
+    if (!name || name[0] != '/' || static_cast<int>(std::strlen(name)) >= size)
+        return SQLITE_CANTOPEN;
+    std::strcpy(full, name);
+    return SQLITE_OK;
+}
+
+const char* HeldRootFileSystem()
+{
+    static const char* const name = [] {
+        static sqlite3_vfs held = *sqlite3_vfs_find(nullptr);
+        held.zName = "quarnel-held-root";
+        held.xFullPathname = KeepName;
+        sqlite3_vfs_register(&held, 0);
+        return held.zName;
+    }();
+    return name;
+}
+
+// A new connection to the machine's registry.db that waits for other writers. SQLite opens no link
+// at the database's name or its journals', which the machine's user could plant there.
 sqlite3* Open(const std::string& path, int flags)
 {
-    const size_t slash = path.rfind('/');
-    char folder[PATH_MAX];
-    const std::string real = realpath(path.substr(0, slash).c_str(), folder) ? folder + path.substr(slash) : path;
     sqlite3* db = nullptr;
-    const int rc = sqlite3_open_v2(real.c_str(), &db, flags | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW, nullptr);
+    const int rc = sqlite3_open_v2(path.c_str(), &db, flags | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW,
+                                   HeldRootFileSystem());
     if (rc != SQLITE_OK) {
         const RegistryError failure {ErrorOf(db ? sqlite3_extended_errcode(db) : rc, db ? sqlite3_system_errno(db) : 0)};
         sqlite3_close_v2(db);
@@ -165,7 +194,7 @@ StoreConnection& Connection(bool checkMachine)
     if (current.Ours() && !checkMachine)
         return *current.connection;
     const MachineDescription& machine = Machine();
-    const std::string path = machine.root + "/registry.db";
+    const std::string path = DatabasePathOf(machine);
     current.is64Bit = machine.is64BitWindows;
     if (current.Ours() && current.path == path)
         return *current.connection;

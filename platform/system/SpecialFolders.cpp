@@ -1,6 +1,9 @@
 #include "platform/win/ShellFolders.h"
 
+#include "core/FileIdentity.h"
+
 #include "platform/Machine.h"
+#include "platform/win/Files.h"
 #include "platform/win/Environment.h"
 
 #include "BufferRules.h"
@@ -187,6 +190,21 @@ DWORD GetTempPathW(DWORD bufferLength, LPWSTR buffer)
         temp += L'\\';
     platform::MakeFolders(platform::HostPath(temp));
     return platform::CopyOrMeasure(temp, buffer, bufferLength);
+}
+
+DWORD GetTempPath2W(DWORD bufferLength, LPWSTR buffer)
+{
+    if (!platform::ActsForMachineUser())
+        return GetTempPathW(bufferLength, buffer);
+    // The user writes their own temporary folder; what the elevated process puts there for itself
+    // (a program it starts) would be the user's to change.
+    const std::wstring folder = platform::Machine().programFolder + L"\\SystemTemp";
+    if (!platform::IsRootsAlone(platform::ProgramFolder()) ||
+        (!CreateDirectoryW(folder.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS)) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return 0;
+    }
+    return platform::CopyOrMeasure(folder + L"\\", buffer, bufferLength);
 }
 
 UINT GetWindowsDirectoryW(LPWSTR buffer, UINT size)

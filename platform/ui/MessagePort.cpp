@@ -4,7 +4,6 @@
 #include "MessageWire.h"
 #include "WindowRecords.h"
 
-#include "../core/FileIdentity.h"
 #include "../kernel/ProcessRecord.h"
 
 #include <QSocketNotifier>
@@ -41,25 +40,6 @@ bool TakeBytes(size_t bytes)
     g_bytesHeld += bytes;
     g_mostBytesHeld = std::max(g_mostBytesHeld, g_bytesHeld);
     return true;
-}
-
-// Every process of the machine may connect, as any program finds another's window on Windows;
-// who is heard is decided at accept. Only the node this port just made is changed: looked at
-// without following a link, a socket of this user's with no other name.
-bool MakeConnectable(int folder, const std::string& name)
-{
-    const int node = openat(folder, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
-    struct stat st {};
-    bool connectable = node >= 0 && fstat(node, &st) == 0 && S_ISSOCK(st.st_mode) && st.st_uid == geteuid() &&
-                       st.st_nlink == 1;
-    if (connectable) {
-        char path[64];
-        std::snprintf(path, sizeof(path), "/proc/self/fd/%d", node);
-        connectable = chmod(path, 0666) == 0;
-    }
-    if (node >= 0)
-        close(node);
-    return connectable;
 }
 
 } // namespace
@@ -182,24 +162,14 @@ private:
 CMessagePort::CMessagePort(QObject* parent) : QObject(parent), pid_(getpid())
 {
     startTime_ = HostStartTime(pid_).value_or(0);
-    // The port is this process's record in run/: made with its own rights, so that its owner is who
-    // the process is.
-    const OwnRights rights;
+    // The port is this process's record in run/, whose owner is who the process is. Every process
+    // of the machine may connect, as any program finds another's window on Windows; who is heard is
+    // decided at accept. A port of this very process left in another run of the same machine root
+    // is this one's.
     folder_ = OpenWindowsFolder();
-    if (folder_ < 0)
+    listener_ = folder_.IsOpen() ? folder_.Listen(PortName(pid_, startTime_)) : -1;
+    if (listener_ < 0)
         return;
-    const std::string name = PortName(pid_, startTime_);
-    const sockaddr_un address = PortAddress(folder_, pid_, startTime_);
-    listener_ = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-    // A port of this very process left in another run of the same machine root is this one's.
-    unlinkat(folder_, name.c_str(), 0);
-    if (listener_ < 0 || bind(listener_, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0 ||
-        !MakeConnectable(folder_, name) || listen(listener_, SOMAXCONN) != 0) {
-        if (listener_ >= 0)
-            close(listener_);
-        listener_ = -1;
-        return;
-    }
     notifier_ = new QSocketNotifier(listener_, QSocketNotifier::Read, this);
     connect(notifier_, &QSocketNotifier::activated, this, &CMessagePort::Accept);
     resume_.setSingleShot(true);
@@ -215,11 +185,8 @@ CMessagePort::~CMessagePort()
     if (listener_ >= 0) {
         delete notifier_;
         close(listener_);
-        const OwnRights rights;
-        unlinkat(folder_, PortName(pid_, startTime_).c_str(), 0);
+        folder_.Remove(PortName(pid_, startTime_));
     }
-    if (folder_ >= 0)
-        close(folder_);
 }
 
 size_t CMessagePort::MostBytesHeld() { return g_mostBytesHeld; }

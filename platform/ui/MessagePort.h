@@ -5,6 +5,8 @@
 // per sender and in all, and the bytes of requests not yet whole.
 #pragma once
 
+#include "../kernel/RunFolder.h"
+
 #include <QObject>
 #include <QTimer>
 
@@ -51,7 +53,7 @@ private:
     void Pause();
     void Resume();
 
-    int folder_ = -1;
+    CRunFolder folder_;
     int listener_ = -1;
     pid_t pid_ = 0;
     uint64_t startTime_ = 0;

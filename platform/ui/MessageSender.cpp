@@ -2,7 +2,7 @@
 
 #include "MessageWire.h"
 
-#include "../core/FileIdentity.h"
+#include "../kernel/RunFolder.h"
 #include "../kernel/ProcessRecord.h"
 
 #include "platform/win/Errors.h"
@@ -93,31 +93,13 @@ bool ReceiveAll(int fd, void* data, size_t size, const CDeadline& deadline)
 int ConnectToPort(const WindowRecord& record, ucred& peer, DWORD& error)
 {
     error = ERROR_INVALID_WINDOW_HANDLE;
-    const OwnRights rights;
-    const int folder = OpenWindowsFolder();
-    if (folder < 0)
-        return -1;
-    const int node = openat(folder, PortName(record.pid, record.startTime).c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
-    close(folder);
-    struct stat st {};
-    if (node < 0 || fstat(node, &st) != 0 || !S_ISSOCK(st.st_mode)) {
-        if (node >= 0)
-            close(node);
-        return -1;
-    }
-    sockaddr_un address {};
-    address.sun_family = AF_UNIX;
-    std::snprintf(address.sun_path, sizeof(address.sun_path), "/proc/self/fd/%d", node);
-    int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-    if (fd >= 0 && connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0) {
+    const CRunFolder folder = OpenWindowsFolder();
+    const int fd = folder.IsOpen() ? folder.Connect(PortName(record.pid, record.startTime)) : -1;
+    if (fd < 0) {
         if (errno == EAGAIN)
             error = ERROR_TIMEOUT;
-        close(fd);
-        fd = -1;
-    }
-    close(node);
-    if (fd < 0)
         return -1;
+    }
     // Whoever listens there, only the record's own process is its window; an elevated caller
     // takes none of a less privileged user's for one.
     const std::optional<ucred> listener = PeerCredentials(fd);

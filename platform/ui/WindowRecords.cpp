@@ -138,24 +138,11 @@ std::optional<WindowRecord> PublishedWindow(pid_t pid, uint32_t localId)
     return record;
 }
 
-int OpenWindowsFolder()
-{
-    const CRunFolder folder = OpenRunSubfolder(kWindowsFolder);
-    return folder.IsOpen() ? fcntl(folder.Descriptor(), F_DUPFD_CLOEXEC, 0) : -1;
-}
+CRunFolder OpenWindowsFolder() { return OpenRunSubfolder(kWindowsFolder); }
 
 std::string PortName(pid_t pid, uint64_t startTime)
 {
     return std::to_string(pid) + "-" + std::to_string(startTime) + ".port";
-}
-
-sockaddr_un PortAddress(int folder, pid_t pid, uint64_t startTime)
-{
-    sockaddr_un address {};
-    address.sun_family = AF_UNIX;
-    std::snprintf(address.sun_path, sizeof(address.sun_path), "/proc/self/fd/%d/%s", folder,
-                  PortName(pid, startTime).c_str());
-    return address;
 }
 
 } // namespace platform

@@ -4,13 +4,14 @@
 // process's message port, the socket on which it hears what others send its windows.
 #pragma once
 
+#include "../kernel/RunFolder.h"
+
 #include "platform/win/Types.h"
 
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <sys/types.h>
-#include <sys/un.h>
 #include <vector>
 
 namespace platform {
@@ -33,12 +34,9 @@ std::vector<WindowRecord> PublishedWindows();
 // The record of one window of a running process.
 std::optional<WindowRecord> PublishedWindow(pid_t pid, uint32_t localId);
 
-// The folder of the records and ports, opened as run/'s folders are, never through a link (-1
-// when it cannot be made or is refused), and the address of a port in it: a socket address holds
-// only 108 bytes, so it names the port through the opened folder, whatever the length of the
-// machine root's path.
-int OpenWindowsFolder();
-sockaddr_un PortAddress(int folder, pid_t pid, uint64_t startTime);
+// The folder of the records and ports, opened as run/'s folders are, never through a link (not
+// open when it cannot be made or is refused), and the name of a process's port in it.
+CRunFolder OpenWindowsFolder();
 std::string PortName(pid_t pid, uint64_t startTime);
 
 } // namespace platform

@@ -1,5 +1,7 @@
 #include "support/SmallDisk.h"
 
+#include "platform/Machine.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -52,6 +54,8 @@ void OnSmallDisk(const std::string& folder, const std::function<void(const DiskC
         close(report[0]);
         if (!EnterOwnMounts() || mount("tmpfs", folder.c_str(), "tmpfs", 0, size.c_str()) != 0)
             _exit(kCannotMount);
+        // The layer holds the machine root as this process's mounts showed it before.
+        platform::ReloadMachine();
         const DiskCheck check = [&](bool ok, const char* what) {
             if (!ok)
                 (void)!write(report[1], (std::string(what) + "\n").c_str(), std::strlen(what) + 1);

@@ -92,39 +92,71 @@ std::string CUsersMachine::LookOutside() const
     return text.str();
 }
 
-int CUsersMachine::RunAsRoot(const std::vector<std::string>& arguments, std::string* output) const
+pid_t CUsersMachine::StartAsRoot(const std::vector<std::string>& arguments, int& output, const std::string& root,
+                                bool errors) const
 {
     std::vector<char*> argv;
     for (const std::string& argument : arguments)
         argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
+    std::vector<std::string> variables;
+    for (char** entry = environ; *entry; ++entry)
+        if (root.empty() || std::string(*entry).rfind("QUARNEL_MACHINE=", 0) != 0)
+            variables.emplace_back(*entry);
+    if (!root.empty())
+        variables.push_back("QUARNEL_MACHINE=" + root);
+    std::vector<char*> envp;
+    for (std::string& variable : variables)
+        envp.push_back(variable.data());
+    envp.push_back(nullptr);
     int pipeFds[2];
+    output = -1;
     if (pipe2(pipeFds, O_CLOEXEC) != 0)
         return -1;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
+    if (errors)
+        posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDERR_FILENO);
     pid_t child = -1;
-    const int spawned = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ);
+    const int spawned = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     close(pipeFds[1]);
+    if (spawned != 0) {
+        close(pipeFds[0]);
+        return -1;
+    }
+    output = pipeFds[0];
+    return child;
+}
+
+int CUsersMachine::WaitAsRoot(pid_t child)
+{
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+int CUsersMachine::RunAsRoot(const std::vector<std::string>& arguments, std::string* output) const
+{
+    int fd = -1;
+    const pid_t child = StartAsRoot(arguments, fd);
+    if (child < 0)
+        return -1;
     std::string printed;
     char buffer[4096];
-    for (ssize_t n; (n = read(pipeFds[0], buffer, sizeof(buffer))) != 0;) {
+    for (ssize_t n; (n = read(fd, buffer, sizeof(buffer))) != 0;) {
         if (n > 0)
             printed.append(buffer, static_cast<size_t>(n));
         else if (errno != EINTR)
             break;
     }
-    close(pipeFds[0]);
-    if (spawned != 0)
-        return -1;
-    int status = 0;
-    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
+    close(fd);
+    const int code = WaitAsRoot(child);
     if (output)
         *output = printed;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return code;
 }
 
 } // namespace testing_support

@@ -35,6 +35,12 @@ public:
     // machine and program folder, and waits for it; its exit code (-1 when it did not exit), and
     // what it printed when output is given.
     int RunAsRoot(const std::vector<std::string>& arguments, std::string* output = nullptr) const;
+    // The same, started and not waited for, over the machine at root when it is given: what it
+    // prints (with its standard error too where errors says so) is read from output, which the
+    // caller closes; WaitAsRoot waits for its end and gives its exit code (-1 when it did not exit).
+    pid_t StartAsRoot(const std::vector<std::string>& arguments, int& output, const std::string& root = "",
+                      bool errors = false) const;
+    static int WaitAsRoot(pid_t child);
 
 private:
     TempMachine machine_;

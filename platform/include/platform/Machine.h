@@ -49,6 +49,7 @@ struct WindowsVersion {
 
 struct MachineDescription {
     std::string root;                           // the machine root (host, absolute)
+    int heldRoot = -1;                          // the layer's own: the folder root led to, held
     std::vector<DriveInfo> drives;              // sorted by letter
     std::vector<DiskInfo> disks;
     WindowsVersion reportedVersion;             // what GetVersionExW answers

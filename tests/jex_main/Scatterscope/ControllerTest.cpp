@@ -6,15 +6,20 @@
 
 #include "platform/IniFile.h"
 #include "platform/Machine.h"
+#include "platform/SystemPrograms.h"
 #include "platform/Text.h"
 #include "platform/Windows.h"
 #include "support/WaitUntil.h"
 #include "support/FreshProcess.h"
+#include "support/OtherUser.h"
+#include "support/UsersMachine.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <future>
 #include <thread>
 
@@ -417,6 +422,29 @@ TEST_F(ControllerTest, ExportsHandOutOneObjectWithoutAddingReferencesAndAFreshOn
     EXPECT_EQ(analysis->AddRef(), 2);
     analysis->Release();
     defrag = DefragmControllerImp();
+}
+
+// ---- Elevated
+
+// An elevated run over a user's machine whose system folder lacks the English message file copies
+// the defragmenter where only root can write, from root's own, and the analysis runs and reports.
+TEST(ElevatedAnalysis, AnElevatedAnalysisOverAUsersMachineWithoutTheMessageFileReports)
+{
+    if (const std::string why = testing_support::WhyNotAsOtherUser(); !why.empty())
+        GTEST_SKIP() << why;
+    const testing_support::CUsersMachine machine;
+    std::ofstream(machine.Root() + "/machine.ini")
+        << "[Machine]\nWindowsVersion=10.0.19045\n[Drive D]\nLabel=Data\nFragmentation=17\n";
+    platform::ReloadMachine();
+    const std::string build = testing_support::BuildProgramFolder();
+    ASSERT_TRUE(platform::InstallSystemPrograms(build));
+    for (const char* file : {"spawn", "Tallyrun.so"})
+        std::filesystem::copy_file(build + "/" + file, machine.ProgramFolder() + "/" + file);
+    testing_support::GiveToOtherUser(machine.Root());
+    const std::string probe = std::filesystem::read_symlink("/proc/self/exe").parent_path().string() + "/analysis_probe";
+    std::string printed;
+    ASSERT_EQ(machine.RunAsRoot({probe, "D"}, &printed), 0);
+    EXPECT_EQ(printed, "analysed 17\n");
 }
 
 } // namespace

@@ -5,10 +5,10 @@
 
 #include "platform/Machine.h"
 #include "platform/Windows.h"
+#include "support/DesktopOpener.h"
 #include "support/TempMachine.h"
 
 #include <QApplication>
-#include <QDesktopServices>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -17,6 +17,7 @@
 #include <QUrl>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <filesystem>
@@ -25,16 +26,6 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-// Takes the place of the desktop's URL handler, so that nothing opens.
-class CUrlRecorder : public QObject {
-    Q_OBJECT
-public:
-    QList<QUrl> opened;
-
-public slots:
-    void Open(const QUrl& url) { opened.append(url); }
-};
 
 namespace {
 
@@ -57,18 +48,7 @@ QString Lines(int count)
 
 class MsgPopWindowTest : public testing::Test {
 protected:
-    MsgPopWindowTest() : window_(QStringLiteral("Message"), nullptr)
-    {
-        window_.setFixedSize(360, 390);
-        for (const char* scheme : {"http", "https", "mailto", "file", "javascript", "ftp"})
-            QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), &urls_, "Open");
-    }
-
-    ~MsgPopWindowTest() override
-    {
-        for (const char* scheme : {"http", "https", "mailto", "file", "javascript", "ftp"})
-            QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
-    }
+    MsgPopWindowTest() : window_(QStringLiteral("Message"), nullptr) { window_.setFixedSize(360, 390); }
 
     QLayout* CardLayout() const { return window_.findChild<QWidget*>(QStringLiteral("PopMsgContentWidget"))->layout(); }
 
@@ -117,8 +97,10 @@ protected:
 
     static void FlushDeletes() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
 
+    // What opens goes to the desktop's opener through the layer: a stand-in here, so that nothing opens.
+    testing_support::TempMachine machine_;
+    testing_support::DesktopOpener opener_ {machine_};
     CMsgPopWindow window_;
-    CUrlRecorder urls_;
 };
 
 TEST_F(MsgPopWindowTest, ShowsWhereAskedAndHidesOnClose)
@@ -257,7 +239,7 @@ TEST_F(MsgPopWindowTest, FourLinesShowWholeFiveFoldToFour)
     emit five->linkActivated(QStringLiteral("Collapse"));
     EXPECT_EQ(84, five->height());
     EXPECT_TRUE(five->text().contains(QStringLiteral("Read full message")));
-    EXPECT_TRUE(urls_.opened.isEmpty());
+    EXPECT_TRUE(opener_.Opened(0).empty());
 }
 
 TEST_F(MsgPopWindowTest, ALinkCutByTheEllipsisStaysALink)
@@ -279,10 +261,10 @@ TEST_F(MsgPopWindowTest, OnlyWebAndMailLinksOpen)
                              "file:///etc/passwd", "javascript:alert(1)", "ftp://example.org/c", "http:nohost",
                              "not a url", ""})
         emit content->linkActivated(QString::fromLatin1(link));
-    ASSERT_EQ(3, urls_.opened.size());
-    EXPECT_EQ(QUrl(QStringLiteral("https://example.org/a")), urls_.opened[0]);
-    EXPECT_EQ(QUrl(QStringLiteral("http://example.org/b")), urls_.opened[1]);
-    EXPECT_EQ(QUrl(QStringLiteral("mailto:team@example.org")), urls_.opened[2]);
+    // each by an opener of its own, which may come in any order
+    std::vector<std::string> opened = opener_.Opened(3);
+    std::sort(opened.begin(), opened.end());
+    EXPECT_EQ(opened, (std::vector<std::string> {"http://example.org/b", "https://example.org/a", "mailto:team@example.org"}));
 }
 
 TEST_F(MsgPopWindowTest, TheDateTurnsIntoTheCloseMarkUnderThePointer)
@@ -395,4 +377,3 @@ TEST_F(MsgPopWindowTest, PicturesAMessageNamesLoadNothing)
 
 } // namespace
 
-#include "MsgPopWindowTest.moc"

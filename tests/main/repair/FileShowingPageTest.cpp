@@ -11,16 +11,15 @@
 
 #include "platform/Machine.h"
 #include "platform/Windows.h"
+#include "support/DesktopOpener.h"
 #include "support/OtherUser.h"
 #include "support/RunFolderPlants.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDesktopServices>
 #include <QPushButton>
 #include <QTimer>
-#include <QUrl>
 
 #include <atomic>
 #include <fstream>
@@ -30,15 +29,6 @@ namespace {
 using repair_test::RepairPageTest;
 
 constexpr DWORD HIDDEN_SYSTEM = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
-
-// Records the addresses opened through the desktop services.
-class CUrlRecorder : public QObject {
-    Q_OBJECT
-public:
-    QList<QUrl> opened;
-public slots:
-    void open(const QUrl& url) { opened.append(url); }
-};
 
 class FileShowingPageTest : public RepairPageTest {
 protected:
@@ -83,8 +73,7 @@ TEST_F(FileShowingPageTest, OffersEveryDriveButTheSystemDrive)
 
 TEST_F(FileShowingPageTest, ShowsTheDrivesFilesAndOpensTheChkdskLog)
 {
-    CUrlRecorder recorder;
-    QDesktopServices::setUrlHandler(QStringLiteral("file"), &recorder, "open");
+    const testing_support::DesktopOpener opener(machine);
     CFixUSBWidget page(nullptr);
     Choose(page, true);
 
@@ -101,9 +90,8 @@ TEST_F(FileShowingPageTest, ShowsTheDrivesFilesAndOpensTheChkdskLog)
     ASSERT_NE(FixLogButton(box), nullptr);
     EXPECT_FALSE(FixLogButton(box)->isHidden());
     FixLogButton(box)->click();
-    ASSERT_EQ(recorder.opened.size(), 1);
-    EXPECT_EQ(recorder.opened[0], QUrl::fromLocalFile(QString::fromStdString(platform::HostPath(ChkDskLog()))));
-    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+    // through the layer's opener, which an elevated run starts as the machine's user
+    EXPECT_EQ(opener.Opened(1), std::vector<std::string> {platform::HostPath(ChkDskLog())});
 
     const auto results = Events("FileFixing", "Result_Execute", 1);
     ASSERT_EQ(results.size(), 1u);
@@ -214,4 +202,3 @@ TEST(FixingDialogTest, SitsCentredAboveThePage)
 
 } // namespace
 
-#include "FileShowingPageTest.moc"

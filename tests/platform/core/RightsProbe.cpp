@@ -1,7 +1,11 @@
 // A program of the suite in small: started as root over a machine of another user, it makes one
 // kind of write the suite makes, at a Windows path of the machine (or, for "hostfile", through the C
 // library at a host path, as Qt and SQLite write; for "log", a line of the file logger, which never
-// reports a failure), and prints "ok" or "failed <Windows error>".
+// reports a failure), and prints "ok" or "failed <Windows error>". Two kinds wait while the test
+// changes the machine under the running program: "logafter" says "waiting" and writes the log line
+// once the host file it is given exists, "eventafter" makes the named event it is given, says "waiting" and, once the
+// event is set, makes named objects of its own. "open" opens a document as Windows' shell does and
+// waits for the opener.
 #include "common/LogFile.h"
 #include "platform/Text.h"
 #include "platform/Windows.h"
@@ -10,6 +14,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -62,6 +67,39 @@ bool Act(const std::string& kind, const std::wstring& path, const std::wstring& 
     }
     if (kind == "log") {
         CLogFile().Open(false, L"Quarnel").Write(L"a line of the probe");
+        return true;
+    }
+    if (kind == "logafter") {
+        std::printf("waiting\n");
+        std::fflush(stdout);
+        for (int i = 0; i < 60000 && access(platform::ToUtf8(path).c_str(), F_OK) != 0; ++i)
+            usleep(1000);
+        CLogFile().Open(false, L"Quarnel").Write(L"a line of the probe");
+        return true;
+    }
+    if (kind == "eventafter") {
+        const HANDLE go = CreateEventW(nullptr, TRUE, FALSE, path.c_str());
+        std::printf("waiting\n");
+        std::fflush(stdout);
+        const bool set = go && WaitForSingleObject(go, 60000) == WAIT_OBJECT_0;
+        const HANDLE mutex = CreateMutexW(nullptr, FALSE, L"Global\\QuarnelProbeAfter");
+        const HANDLE event = CreateEventW(nullptr, TRUE, FALSE, L"Global\\QuarnelProbeAfterEvent");
+        const bool made = set && mutex && event;
+        for (const HANDLE handle : {go, mutex, event})
+            if (handle)
+                CloseHandle(handle);
+        return made;
+    }
+    if (kind == "open") {
+        SHELLEXECUTEINFOW info {};
+        info.cbSize = sizeof(info);
+        info.fMask = SEE_MASK_NOCLOSEPROCESS;
+        info.lpVerb = L"open";
+        info.lpFile = path.c_str();
+        if (!ShellExecuteExW(&info))
+            return false;
+        WaitForSingleObject(info.hProcess, 60000);
+        CloseHandle(info.hProcess);
         return true;
     }
     if (kind == "hostfile") {

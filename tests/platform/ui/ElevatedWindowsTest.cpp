@@ -372,8 +372,8 @@ TEST_F(ElevatedWindows, LongRequestsHoldNoMoreThanTheBudget)
 TEST_F(ElevatedWindows, ASendEndsByOneDeadlineHoweverThePortAnswers)
 {
     platform::SetMessageWaitMs(1000);
-    const int folder = platform::OpenWindowsFolder();
-    ASSERT_GE(folder, 0);
+    const platform::CRunFolder folder = platform::OpenWindowsFolder();
+    ASSERT_TRUE(folder.IsOpen());
     // A root process of the machine with a window record, whose port accepts and then answers
     // nothing, or a byte now and then.
     const struct {
@@ -385,7 +385,10 @@ TEST_F(ElevatedWindows, ASendEndsByOneDeadlineHoweverThePortAnswers)
         const CChild slow(
             [&] {
                 const pid_t self = getpid();
-                const sockaddr_un address = platform::PortAddress(folder, self, platform::HostStartTime(self).value_or(0));
+                sockaddr_un address {};
+                address.sun_family = AF_UNIX;
+                std::snprintf(address.sun_path, sizeof(address.sun_path), "/proc/self/fd/%d/%s", folder.Descriptor(),
+                              platform::PortName(self, platform::HostStartTime(self).value_or(0)).c_str());
                 const int listener = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
                 if (bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0 || listen(listener, 8) != 0)
                     return 1;
@@ -415,7 +418,6 @@ TEST_F(ElevatedWindows, ASendEndsByOneDeadlineHoweverThePortAnswers)
         EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_TIMEOUT));
         platform::WithdrawWindow(path);
     }
-    close(folder);
 }
 
 } // namespace

@@ -62,11 +62,9 @@ TEST(ElevatedWindowRecords, NothingTheMachinesUserPlantsInRunLeadsOutOfTheMachin
             EXPECT_FALSE(Listed(window));
             EXPECT_FALSE(platform::PublishedWindow(window.pid, window.localId));
             const std::string path = platform::PublishWindow(window);
-            const int folder = platform::OpenWindowsFolder();
-            EXPECT_EQ(!test.refused, !path.empty() && folder >= 0 && Listed(window) &&
+            const platform::CRunFolder folder = platform::OpenWindowsFolder();
+            EXPECT_EQ(!test.refused, !path.empty() && folder.IsOpen() && Listed(window) &&
                                          platform::PublishedWindow(window.pid, window.localId));
-            if (folder >= 0)
-                close(folder);
             struct stat st {};
             if (!path.empty()) {
                 // kept root's, as what an elevated process takes must be

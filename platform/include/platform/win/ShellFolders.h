@@ -85,6 +85,11 @@ BOOL SHGetSpecialFolderPathW(HWND owner, LPWSTR path, int csidl, BOOL create);
 // backslash; the folder is made when missing. These four return the length without the terminator,
 // or the size needed with it when the buffer is too small.
 DWORD GetTempPathW(DWORD bufferLength, LPWSTR buffer);
+// The temporary folder of a process that works for the system, as Windows gives SYSTEM's processes
+// one that only they can write: for an elevated process over a user's machine, the folder for such
+// files in the program folder (made when missing, and only while the program folder is root's
+// alone: otherwise 0 with ERROR_ACCESS_DENIED); for any other process the folder GetTempPathW gives.
+DWORD GetTempPath2W(DWORD bufferLength, LPWSTR buffer);
 UINT GetWindowsDirectoryW(LPWSTR buffer, UINT size);
 UINT GetSystemDirectoryW(LPWSTR buffer, UINT size);
 // 0 with ERROR_CALL_NOT_IMPLEMENTED on 32-bit Windows, which has no such folder.

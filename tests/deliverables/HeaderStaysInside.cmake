@@ -1,0 +1,23 @@
+# Fails when a source of a deliverable other than the layer's library includes the header, by any
+# path. The layer's library is built from platform/'s folders but for ui/ (the window messages)
+# and programs/'s own folders (the stand-in Windows programs).
+# Arguments: TOP (the source tree), HEADER (the header's file name).
+set(sources "")
+foreach(folder common main jex_main outside update platform scripts)
+  file(GLOB_RECURSE found RELATIVE ${TOP} ${TOP}/${folder}/*.cpp ${TOP}/${folder}/*.h)
+  list(APPEND sources ${found})
+endforeach()
+set(including "")
+foreach(source IN LISTS sources)
+  if(source MATCHES "^platform/" AND NOT source MATCHES "^platform/(ui|programs/[^/]+)/")
+    continue()
+  endif()
+  file(STRINGS ${TOP}/${source} lines REGEX "^[ \t]*#[ \t]*include[ \t]*[\"<][^\">]*${HEADER}[\">]")
+  if(lines)
+    list(APPEND including ${source})
+  endif()
+endforeach()
+if(including)
+  list(JOIN including "\n  " shown)
+  message(FATAL_ERROR "${HEADER} is the layer's own, yet included by:\n  ${shown}")
+endif()

@@ -686,6 +686,11 @@ protected:
                                          {"res/added.png", "added"}}));
     }
 
+    // What PutOldFiles leaves in the program folder.
+    const std::map<std::string, std::string> kOld {{"a.dll", "old a"},
+                                                    {"kyphtupdate.ini", "[block]\r\nmain=0\r\n"},
+                                                    {"res/more/text.txt", "old text"},
+                                                    {"res/pic.png", "old picture"}};
     const std::map<std::string, std::string> kInstalled {{"a.dll", "old a"},
                                                           {"a.dll.TMP", "new a"},
                                                           {"fresh.dll", "fresh"},
@@ -742,24 +747,20 @@ TEST_F(RenewerKillTest, AKilledInstallHoldsUpNeitherTheNextLaunchNorTheNextInsta
 TEST_F(RenewerKillTest, AKillAtAnyPlacingLosesNoFile)
 {
     InstallMainProgram();
-    const std::map<std::string, std::string> old {{"a.dll", "old a"},
-                                                  {"kyphtupdate.ini", "[block]\r\nmain=0\r\n"},
-                                                  {"res/more/text.txt", "old text"},
-                                                  {"res/pic.png", "old picture"}};
     for (const char* step : {"Placing", "Placed"}) {
         for (int count = 1; count <= 5; ++count) {
             SCOPED_TRACE(std::string(step) + " " + std::to_string(count));
             PutOldFiles();
             ASSERT_TRUE(InstallKilledAt(step, count));
             const std::map<std::string, std::string> killed = Contents(programFolder_);
-            for (const auto& [name, content] : old) {
+            for (const auto& [name, content] : kOld) {
                 const auto now = killed.find(name);
                 ASSERT_NE(killed.end(), now) << name << " is missing";
                 EXPECT_TRUE(name == "kyphtupdate.ini" || now->second == content || now->second == kInstalled.at(name))
                     << name << ": " << now->second;
             }
             ASSERT_EQ(0, Run(L" autostart"));
-            EXPECT_EQ(old, Contents(programFolder_));
+            EXPECT_EQ(kOld, Contents(programFolder_));
             ASSERT_EQ(0, Run(L" executeupdate"));
             EXPECT_EQ(kInstalled, Contents(programFolder_));
         }
@@ -774,10 +775,6 @@ TEST_F(RenewerKillTest, AKillAtAnyPlacingLosesNoFile)
 TEST_F(RenewerKillTest, AnInstallWhoseJournalCannotBeReadIsUndoneWholeFromItsPackage)
 {
     InstallMainProgram();
-    const std::map<std::string, std::string> old {{"a.dll", "old a"},
-                                                  {"kyphtupdate.ini", "[block]\r\nmain=0\r\n"},
-                                                  {"res/more/text.txt", "old text"},
-                                                  {"res/pic.png", "old picture"}};
     for (const char* step : {"Placing", "Placed"}) {
         for (int count = 1; count <= 5; ++count) {
             SCOPED_TRACE(std::string(step) + " " + std::to_string(count));
@@ -795,7 +792,7 @@ TEST_F(RenewerKillTest, AnInstallWhoseJournalCannotBeReadIsUndoneWholeFromItsPac
             std::ofstream(journalPath, std::ios::binary | std::ios::trunc) << journal;
             // Once every placing came, someone puts a file of their own at a placed name: it is
             // none of the install's, and stays.
-            std::map<std::string, std::string> expected = old;
+            std::map<std::string, std::string> expected = kOld;
             if (std::string(step) == "Placed" && count == 5) {
                 machine_.WriteFile("program/res/added.png", "someone's own");
                 expected["res/added.png"] = "someone's own";

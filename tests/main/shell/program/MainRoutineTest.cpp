@@ -248,15 +248,25 @@ TEST_F(MainRoutineTest, SessionEndIsMarkedAndEndsTheProgram)
 
 TEST_F(MainRoutineTest, OnAFullDiskTheProgramAndItsEventSenderEndWithACode)
 {
+    const std::string programs = testing_support::BuildProgramFolder();
+    // With room for its log but none for its named objects, the program says why it ends.
+    const std::string run = machine_.Root() + "/run";
+    fs::create_directories(run);
+    testing_support::OnSmallDisk(run, [&](const testing_support::DiskCheck& check) {
+        testing_support::FillDisk(run);
+        check(CHostChild({programs + "/Quarnel"}).Wait() == 253, "the program ends with -3");
+    });
+    if (IsSkipped())
+        return;
+    EXPECT_NE(std::string::npos, ReadProgramLog().find("quarnel instance mutex failed (error 112) quit"));
+
     // The whole machine on a disk of its own, which the layer has not walked into yet.
     const std::string root = platform::MachinePath("small-disk");
     fs::create_directories(root);
-    const std::string programs = testing_support::BuildProgramFolder();
     testing_support::OnSmallDisk(root, [&](const testing_support::DiskCheck& check) {
         setenv("QUARNEL_MACHINE", root.c_str(), 1);
         testing_support::FillDisk(root);
-        // -3: the instance mutex cannot be made
-        check(CHostChild({programs + "/Quarnel"}).Wait() == 253, "the program ends with a code of its own");
+        check(CHostChild({programs + "/Quarnel"}).Wait() == 253, "the program ends with -3");
         check(CHostChild({programs + "/Quarnel", "autostart"}).Wait() == 253, "so does its start at log-in");
         check(CHostChild({programs + "/Preludex", "/SendInfo", "Window", "full"}).Wait() == 2,
               "Preludex ends with 2: not recorded");

@@ -1,7 +1,7 @@
 // The cost per call of the layer's path resolution and file calls, each beside the plain host
 // calls that do the same work on the same tree: resolving a drive path, opening and closing a
-// file, reading a file's attributes, listing a folder (per entry), and reading a registry value
-// of an open key. Each figure is the median of several rounds, in the thread's own processor time
+// file, reading a file's attributes, listing a folder (per entry), reading a registry value of an
+// open key, and making, taking and signalling named mutexes and events. Each figure is the median of several rounds, in the thread's own processor time
 // (user and kernel), so that other work on the host weighs less. The goal: each layer call at most
 // 1.5 times its host counterpart.
 //
@@ -14,12 +14,17 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sqlite3.h>
+#include <pthread.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
+#include <linux/futex.h>
 #include <sys/syscall.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cstdint>
 #include <ctime>
 #include <cstdio>
 #include <cstdlib>
@@ -248,6 +253,86 @@ void MeasureRegistry(const std::string& scratch)
     RegCloseKey(key);
 }
 
+// A named object is made, taken and signalled by the layer, against a robust shared mutex and a
+// futex word in a host file the same size.
+void MeasureNamedObjects(const std::string& scratch)
+{
+    const std::string hostCell = scratch + "/cell";
+    const double hostCreate =
+        bench::NanosecondsPerUnit(kRounds, [&] {
+               return Repeat([&] {
+                   const int fd = open(hostCell.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+                   void* memory = fd < 0 || ftruncate(fd, sizeof(pthread_mutex_t)) != 0
+                                      ? MAP_FAILED
+                                      : mmap(nullptr, sizeof(pthread_mutex_t), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+                   const bool mapped = memory != MAP_FAILED;
+                   if (mapped) {
+                       *static_cast<volatile char*>(memory) = 0;
+                       munmap(memory, sizeof(pthread_mutex_t));
+                   }
+                   if (fd >= 0)
+                       close(fd);
+                   return unlink(hostCell.c_str()) == 0 && mapped;
+               });
+           });
+    Report("CreateMutexW (new) + CloseHandle",
+           bench::NanosecondsPerUnit(kRounds, [] {
+               return Repeat([] {
+                   const HANDLE mutex = CreateMutexW(nullptr, FALSE, L"Global\\LayerBench mutex");
+                   return mutex && CloseHandle(mutex);
+               });
+           }),
+           "open + ftruncate + mmap + unlink", hostCreate);
+    Report("CreateEventW (new) + CloseHandle",
+           bench::NanosecondsPerUnit(kRounds, [] {
+               return Repeat([] {
+                   const HANDLE event = CreateEventW(nullptr, FALSE, FALSE, L"Global\\LayerBench event");
+                   return event && CloseHandle(event);
+               });
+           }),
+           "open + ftruncate + mmap + unlink", hostCreate);
+    const HANDLE mutex = CreateMutexW(nullptr, FALSE, L"Global\\LayerBench held mutex");
+    const HANDLE event = CreateEventW(nullptr, FALSE, FALSE, L"Global\\LayerBench held event");
+    pthread_mutex_t hostMutex;
+    pthread_mutexattr_t attributes;
+    pthread_mutexattr_init(&attributes);
+    pthread_mutexattr_settype(&attributes, PTHREAD_MUTEX_RECURSIVE);
+    pthread_mutexattr_setrobust(&attributes, PTHREAD_MUTEX_ROBUST);
+    pthread_mutexattr_setpshared(&attributes, PTHREAD_PROCESS_SHARED);
+    pthread_mutex_init(&hostMutex, &attributes);
+    pthread_mutexattr_destroy(&attributes);
+    const double hostLock = bench::NanosecondsPerUnit(kRounds, [&] {
+        return Repeat([&] { return pthread_mutex_lock(&hostMutex) == 0 && pthread_mutex_unlock(&hostMutex) == 0; });
+    });
+    Report("WaitForSingleObject + ReleaseMutex",
+           bench::NanosecondsPerUnit(kRounds, [&] {
+               return Repeat([&] { return WaitForSingleObject(mutex, INFINITE) == WAIT_OBJECT_0 && ReleaseMutex(mutex); });
+           }),
+           "robust pthread lock + unlock", hostLock);
+    std::atomic<uint32_t> word {0};
+    Report("SetEvent + WaitForSingleObject",
+           bench::NanosecondsPerUnit(kRounds, [&] {
+               return Repeat([&] { return SetEvent(event) && WaitForSingleObject(event, 0) == WAIT_OBJECT_0; });
+           }),
+           "store + futex wake + exchange",
+           bench::NanosecondsPerUnit(kRounds, [&] {
+               return Repeat([&] {
+                   word.store(1);
+                   syscall(SYS_futex, reinterpret_cast<uint32_t*>(&word), FUTEX_WAKE, INT32_MAX, nullptr, nullptr, 0);
+                   return word.exchange(0) == 1;
+               });
+           }));
+    const HANDLE both[] = {mutex, event};
+    Report("WaitForMultipleObjects (any)",
+           bench::NanosecondsPerUnit(kRounds, [&] {
+               return Repeat([&] { return WaitForMultipleObjects(2, both, FALSE, INFINITE) == WAIT_OBJECT_0 && ReleaseMutex(mutex); });
+           }),
+           "robust pthread lock + unlock", hostLock);
+    pthread_mutex_destroy(&hostMutex);
+    CloseHandle(event);
+    CloseHandle(mutex);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -276,6 +361,7 @@ int main(int argc, char** argv)
     MeasureSystemCall();
     MeasureFiles(folder, hostFolder);
     MeasureRegistry(root);
+    MeasureNamedObjects(root);
     fs::remove_all(root);
     return 0;
 }

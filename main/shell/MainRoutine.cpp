@@ -101,9 +101,16 @@ int QuarnelMain(int argc, char** argv)
         SendInfoEvent("Home", "Info_Start", nullptr, "Launch_Trigger");
 
     // A second start only ends: nothing in the program asks the running copy to come forward.
-    if (IsInstanceRunning(kInstanceMutex)) {
+    switch (TakeInstanceMutex(kInstanceMutex)) {
+    case EInstance::Alone:
+        break;
+    case EInstance::Running:
         WriteLogA("quarnel exist quit");
         return -1;
+    case EInstance::Failed:
+        // Without the mutex a second copy could run beside this one.
+        WriteLogA("quarnel instance mutex failed (error %d) quit", static_cast<int>(GetLastError()));
+        return -3;
     }
     FinishStagedUpdate(programFolder);
     if (!words.autostart && !IsRunAsAdmin())

@@ -67,17 +67,17 @@ SStartupWords ReadStartupWords(int argc, char** argv)
     return words;
 }
 
-bool IsInstanceRunning(const wchar_t* mutexName)
+EInstance TakeInstanceMutex(const wchar_t* mutexName)
 {
     if (!mutexName || !*mutexName)
-        return false;
+        return EInstance::Alone;
     SetLastError(ERROR_SUCCESS);
     const HANDLE mutex = CreateMutexW(nullptr, TRUE, mutexName);
     const DWORD error = GetLastError();
     if (error == ERROR_ALREADY_EXISTS || error == ERROR_ACCESS_DENIED) {
         if (mutex)
             CloseHandle(mutex);
-        return true;
+        return EInstance::Running;
     }
-    return false;
+    return mutex ? EInstance::Alone : EInstance::Failed;
 }

@@ -31,6 +31,11 @@ struct SStartupWords {
 // Only the whole first argument counts, compared case-sensitively.
 SStartupWords ReadStartupWords(int argc, char** argv);
 
-// Takes the named single-instance mutex for the rest of the process; true when another process
-// holds it already (the handle just obtained is closed then). An empty name counts as free.
-bool IsInstanceRunning(const wchar_t* mutexName);
+enum class EInstance {
+    Alone,   // this process holds the mutex now (an empty name counts as free)
+    Running, // another process holds it already; the handle just obtained is closed
+    Failed,  // the mutex cannot be made (a full disk): the last error tells why
+};
+
+// Takes the named single-instance mutex for the rest of the process.
+EInstance TakeInstanceMutex(const wchar_t* mutexName);

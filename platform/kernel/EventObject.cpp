@@ -9,17 +9,22 @@ DWORD EventObject::Wait(DWORD timeoutMs)
     SyncCell& cell = Cell();
     const Deadline deadline(timeoutMs);
     for (;;) {
+        if (Damaged())
+            return WAIT_ABANDONED;
         const uint32_t seen = cell.sequence.load();
-        if (TryTake() == Take::Yes)
-            return WAIT_OBJECT_0;
+        const Take take = TryTake();
+        if (take != Take::No)
+            return take == Take::Yes ? WAIT_OBJECT_0 : WAIT_ABANDONED;
         if (deadline.Passed())
             return WAIT_TIMEOUT;
-        FutexWait(cell.sequence, seen, deadline.Remaining());
+        FutexWait(cell.sequence, seen, deadline.Remaining(kLookAtCellMs));
     }
 }
 
 IWaitable::Take EventObject::TryTake()
 {
+    if (Damaged())
+        return Take::Abandoned;
     SyncCell& cell = Cell();
     if (cell.manualReset)
         return cell.signaled.load() ? Take::Yes : Take::No;
@@ -29,7 +34,7 @@ IWaitable::Take EventObject::TryTake()
 
 void EventObject::GiveBack()
 {
-    if (!Cell().manualReset)
+    if (!Damaged() && !Cell().manualReset)
         Signal();
 }
 
@@ -41,12 +46,21 @@ void EventObject::Signal()
     FutexWakeAll(cell.sequence);
 }
 
-void EventObject::Set()
+bool EventObject::Set()
 {
+    if (Damaged())
+        return false;
     Signal();
     NotifyWaiters();
+    return true;
 }
 
-void EventObject::Reset() { Cell().signaled.store(0); }
+bool EventObject::Reset()
+{
+    if (Damaged())
+        return false;
+    Cell().signaled.store(0);
+    return true;
+}
 
 } // namespace platform

@@ -13,8 +13,9 @@ public:
     DWORD Wait(DWORD timeoutMs) override;
     Take TryTake() override;
     void GiveBack() override;
-    void Set();
-    void Reset();
+    // False when the event is damaged (see SyncBlock::Damaged).
+    bool Set();
+    bool Reset();
 
 private:
     void Signal();

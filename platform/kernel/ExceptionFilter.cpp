@@ -1,6 +1,7 @@
 #include "platform/win/ExceptionFilter.h"
 
 #include "ExitChannel.h"
+#include "RunCell.h"
 
 #include <atomic>
 #include <csignal>
@@ -72,6 +73,8 @@ void LeaveToDefault(int signal)
 
 void OnFatalSignal(int signal, siginfo_t* info, void* context)
 {
+    if (signal == SIGBUS && platform::TakeLostCell(info))
+        return; // a named object's cell, taken from its file: no crash
     const LPTOP_LEVEL_EXCEPTION_FILTER filter = g_filter.load();
     if (!filter || g_filtering.test_and_set()) {
         LeaveToDefault(signal);

@@ -12,6 +12,9 @@ namespace platform {
 
 IWaitable::Take MutexObject::Taken(int rc)
 {
+    // a cell lost during the take held no owner any more
+    if (Damaged())
+        return Take::Abandoned;
     SyncCell& cell = Cell();
     if (rc == EOWNERDEAD) {
         pthread_mutex_consistent(&cell.mutex);
@@ -34,13 +37,15 @@ IWaitable::Take MutexObject::Taken(int rc)
 
 DWORD MutexObject::Wait(DWORD timeoutMs)
 {
+    if (Damaged())
+        return WAIT_ABANDONED;
     pthread_mutex_t* mutex = &Cell().mutex;
     const Deadline deadline(timeoutMs);
-    int rc;
-    if (deadline.Infinite()) {
-        rc = pthread_mutex_lock(mutex);
-    } else {
-        const timespec until = deadline.Monotonic();
+    int rc = pthread_mutex_trylock(mutex);
+    while (rc == EBUSY || (rc == ETIMEDOUT && !deadline.Passed())) {
+        if (rc == ETIMEDOUT && Damaged())
+            return WAIT_ABANDONED;
+        const timespec until = Deadline(deadline.Remaining(kLookAtCellMs)).Monotonic();
         rc = pthread_mutex_clocklock(mutex, CLOCK_MONOTONIC, &until);
     }
     switch (Taken(rc)) {
@@ -54,10 +59,15 @@ DWORD MutexObject::Wait(DWORD timeoutMs)
     return WAIT_FAILED;
 }
 
-IWaitable::Take MutexObject::TryTake() { return Taken(pthread_mutex_trylock(&Cell().mutex)); }
+IWaitable::Take MutexObject::TryTake()
+{
+    return Damaged() ? Take::Abandoned : Taken(pthread_mutex_trylock(&Cell().mutex));
+}
 
 bool MutexObject::Untake()
 {
+    if (Damaged())
+        return true; // nobody else shares it now
     SyncCell& cell = Cell();
     if (cell.ownerThread != gettid() || cell.depth == 0)
         return false;
@@ -86,6 +96,8 @@ bool MutexObject::LetGo(SyncCell& cell)
         const pid_t owner = cell.ownerThread;
         return owner == 0 || tgkill(getpid(), owner, 0) != 0;
     }
+    // the levels this thread holds now: a dead owner's are not handed on
+    const uint32_t levels = rc == EOWNERDEAD ? 1 : cell.depth + 1;
     if (rc == EOWNERDEAD) {
         pthread_mutex_consistent(&cell.mutex);
         cell.abandoned = 1;
@@ -98,7 +110,7 @@ bool MutexObject::LetGo(SyncCell& cell)
     cell.ownerThread = 0;
     // Waiters are not told through the machine's pulse: this may run as the process ends, after the
     // pulse's statics are gone, and a waiter sees an abandoned mutex as it sees one whose owner died.
-    while (pthread_mutex_unlock(&cell.mutex) == 0) {
+    for (uint32_t level = 0; level < levels && pthread_mutex_unlock(&cell.mutex) == 0; ++level) {
     }
     return true;
 }

@@ -1,6 +1,7 @@
 #include "Pulse.h"
 
 #include "Futex.h"
+#include "RunCell.h"
 #include "RunFolder.h"
 
 #include "platform/win/Sync.h"
@@ -18,8 +19,8 @@ constexpr const char* kPulseName = ".pulse";
 // Threads that reap children may still notify while the program exits: never destroyed.
 struct Pulses {
     std::mutex mutex;
-    std::map<std::string, std::atomic<uint32_t>*> byPath;
-    std::atomic<uint32_t> processOnly {0}; // when run/ cannot be used
+    std::map<std::string, RunCell*> byPath; // null when run/ cannot be used
+    std::atomic<uint32_t> processOnly {0};
 };
 Pulses& ThePulses()
 {
@@ -34,16 +35,19 @@ std::atomic<uint32_t>& MachinePulse()
     Pulses& pulses = ThePulses();
     const std::string path = RunFolder() + "/" + kPulseName;
     std::lock_guard<std::mutex> lock(pulses.mutex);
-    auto& pulse = pulses.byPath[path];
-    if (!pulse) {
+    const auto found = pulses.byPath.find(path);
+    RunCell* cell = found == pulses.byPath.end() ? nullptr : found->second;
+    // A lost pulse is this process's alone: its file is mapped afresh, and the lost memory stays for
+    // the waits that still look at it.
+    if (found == pulses.byPath.end() || (cell && cell->Lost())) {
         bool created = false;
         const int fd = OpenRunFolder().OpenSharedFile(kPulseName, created);
-        void* memory = fd < 0 ? nullptr : MapRunFile(fd, sizeof(std::atomic<uint32_t>));
+        cell = fd < 0 ? nullptr : RunCell::Map(fd, sizeof(std::atomic<uint32_t>));
         if (fd >= 0)
             close(fd);
-        pulse = memory ? static_cast<std::atomic<uint32_t>*>(memory) : &pulses.processOnly;
+        pulses.byPath[path] = cell;
     }
-    return *pulse;
+    return cell ? *static_cast<std::atomic<uint32_t>*>(cell->Memory()) : pulses.processOnly;
 }
 
 void Bump(std::atomic<uint32_t>& pulse)

@@ -13,7 +13,6 @@
 #include <fcntl.h>
 #include <memory>
 #include <mutex>
-#include <sys/mman.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <sys/stat.h>
@@ -392,21 +391,6 @@ CRunFolder OpenRunFolderOf(const std::string& filePath, std::string& name)
         return {};
     }
     return OpenRunFolder(folder.substr(0, above - suffix.size())).Subfolder(folder.substr(above + 1));
-}
-
-void* MapRunFile(int fd, size_t size)
-{
-    struct stat st {};
-    if (fstat(fd, &st) != 0 || (static_cast<size_t>(st.st_size) < size && ftruncate(fd, static_cast<off_t>(size)) != 0)) {
-        SetLastErrorFromErrno();
-        return nullptr;
-    }
-    void* memory = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
-    if (memory == MAP_FAILED) {
-        SetLastErrorFromErrno();
-        return nullptr;
-    }
-    return memory;
 }
 
 } // namespace platform

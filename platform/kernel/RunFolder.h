@@ -117,10 +117,6 @@ CRunFolder OpenRunSubfolder(const std::string& name);
 // may have moved to another machine root.
 CRunFolder OpenRunFolderOf(const std::string& filePath, std::string& name);
 
-// Maps size bytes of the file shared, growing the file when shorter; null with the last error set
-// on failure. Unmap only what no thread of this process owns a robust mutex in.
-void* MapRunFile(int fd, size_t size);
-
 } // namespace platform
 
 #pragma GCC visibility pop

@@ -44,6 +44,14 @@ std::shared_ptr<Object> ObjectOfKind(HANDLE handle)
     return object;
 }
 
+// Whether a change of an event's state took; an event whose cell is damaged is gone.
+bool Changed(bool changed)
+{
+    if (!changed)
+        SetLastError(ERROR_INVALID_HANDLE);
+    return changed;
+}
+
 // A time-out slice for waits on several objects: a mutex whose owner dies and a process this one
 // did not start end without a word, so such waits look again at least this often.
 constexpr DWORD kLookAgainMs = 50;
@@ -81,17 +89,13 @@ HANDLE OpenEventW(DWORD desiredAccess, BOOL inheritHandle, LPCWSTR name)
 BOOL SetEvent(HANDLE event)
 {
     const auto object = ObjectOfKind<platform::EventObject>(event);
-    if (object)
-        object->Set();
-    return object ? TRUE : FALSE;
+    return object && Changed(object->Set()) ? TRUE : FALSE;
 }
 
 BOOL ResetEvent(HANDLE event)
 {
     const auto object = ObjectOfKind<platform::EventObject>(event);
-    if (object)
-        object->Reset();
-    return object ? TRUE : FALSE;
+    return object && Changed(object->Reset()) ? TRUE : FALSE;
 }
 
 DWORD WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, DWORD milliseconds)

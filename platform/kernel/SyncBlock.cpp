@@ -153,14 +153,16 @@ SyncBlock* SyncBlock::Open(LPCWSTR name, SyncKind kind, DWORD access)
 
 SyncBlock* SyncBlock::Unnamed(int fd, const SyncSetup* setup)
 {
-    void* memory = MapRunFile(fd, sizeof(SyncCell));
-    if (!memory) {
+    RunCell* mapping = RunCell::Map(fd, sizeof(SyncCell));
+    if (!mapping) {
         close(fd);
         return nullptr;
     }
-    auto* block = new SyncBlock(static_cast<SyncCell*>(memory), fd, {});
+    auto* block = new SyncBlock(mapping, fd, {});
     if (setup)
         block->SetUp(*setup);
+    else
+        block->kind_ = block->cell_->kind;
     return block;
 }
 
@@ -253,22 +255,24 @@ SyncBlock* SyncBlock::Join(const std::string& path, const SyncSetup* setup, bool
             SetLastError(ERROR_FILE_NOT_FOUND);
             return nullptr;
         }
-        void* memory = MapRunFile(fd, sizeof(SyncCell));
-        if (memory && !LockByteOf(fd, kInUse, F_RDLCK, true)) {
+        RunCell* mapping = RunCell::Map(fd, sizeof(SyncCell));
+        if (mapping && !LockByteOf(fd, kInUse, F_RDLCK, true)) {
             SetLastErrorFromErrno();
-            munmap(memory, sizeof(SyncCell));
-            memory = nullptr;
+            mapping->Unmap();
+            mapping = nullptr;
         }
-        if (!memory) {
+        if (!mapping) {
             if (!existed)
                 folder.Remove(name);
             gate.Release();
             close(fd);
             return nullptr;
         }
-        auto* block = new SyncBlock(static_cast<SyncCell*>(memory), fd, path);
+        auto* block = new SyncBlock(mapping, fd, path);
         if (!existed)
             block->SetUp(*setup);
+        else
+            block->kind_ = block->cell_->kind;
         return block;
     }
 }
@@ -276,7 +280,8 @@ SyncBlock* SyncBlock::Join(const std::string& path, const SyncSetup* setup, bool
 void SyncBlock::SetUp(const SyncSetup& setup)
 {
     SyncCell& cell = *cell_;
-    cell.kind = static_cast<uint32_t>(setup.kind);
+    kind_ = static_cast<uint32_t>(setup.kind);
+    cell.kind = kind_;
     pthread_mutexattr_t attributes;
     pthread_mutexattr_init(&attributes);
     pthread_mutexattr_settype(&attributes, PTHREAD_MUTEX_RECURSIVE);
@@ -298,6 +303,16 @@ void SyncBlock::SetUp(const SyncSetup& setup)
     }
 }
 
+bool SyncBlock::Damaged() const
+{
+    if (mapping_->Lost())
+        return true;
+    if (kind_ != 0 && cell_->kind == kind_)
+        return false;
+    mapping_->Lose();
+    return true;
+}
+
 void SyncBlock::AddUse()
 {
     std::lock_guard<std::mutex> lock(g_table);
@@ -307,14 +322,14 @@ void SyncBlock::AddUse()
 void SyncBlock::DropUse()
 {
     std::lock_guard<std::mutex> lock(g_table);
-    if (--uses_ == 0 && (cell_->kind != static_cast<uint32_t>(SyncKind::Mutex) || MutexObject::LetGo(*cell_)))
+    if (--uses_ == 0 && (kind_ != static_cast<uint32_t>(SyncKind::Mutex) || Damaged() || MutexObject::LetGo(*cell_)))
         Free();
 }
 
 void SyncBlock::Free()
 {
     if (path_.empty()) {
-        munmap(cell_, sizeof(SyncCell));
+        mapping_->Unmap();
         close(fd_);
     } else {
         g_named.erase(path_);
@@ -325,7 +340,7 @@ void SyncBlock::Free()
             if (!InUseElsewhere(fd_))
                 OpenRunFolderOf(path_, name).RemoveIfFileAt(fd_, name);
         }
-        munmap(cell_, sizeof(SyncCell));
+        mapping_->Unmap();
         close(fd_);
     }
     delete this;

@@ -2,6 +2,8 @@
 // the machine maps; an unnamed one in an anonymous shared file, so that a child can be handed it.
 #pragma once
 
+#include "RunCell.h"
+
 #include "platform/ObjectSecurity.h"
 #include "platform/win/Types.h"
 
@@ -60,6 +62,10 @@ public:
     const std::string& Path() const { return path_; }
 
     SyncCell& Cell() const { return *cell_; }
+    // Whether the cell is no longer the object all its users share: its page was lost (see
+    // RunCell.h), or it holds what no object of its kind holds, as when another user cut its file
+    // and grew it again. A damaged cell is taken from its file for good; its waits end as abandoned.
+    bool Damaged() const;
 
     // Uses are the handles to the block in this process. When the last closes, a mutex owned by the
     // closing thread or by a thread that ended is abandoned, and the block goes: its memory, and for
@@ -70,7 +76,10 @@ public:
     void DropUse();
 
 private:
-    SyncBlock(SyncCell* cell, int fd, std::string path) : cell_(cell), fd_(fd), path_(std::move(path)) {}
+    SyncBlock(RunCell* mapping, int fd, std::string path)
+        : cell_(static_cast<SyncCell*>(mapping->Memory())), mapping_(mapping), fd_(fd), path_(std::move(path))
+    {
+    }
     // Joins the named block: set up anew from setup when nobody uses it (without a setup: fails
     // with ERROR_FILE_NOT_FOUND then).
     static SyncBlock* Attach(LPCWSTR name, SyncKind kind, DWORD access, const SyncSetup* setup, bool& existed);
@@ -83,6 +92,8 @@ private:
     void Free();
 
     SyncCell* cell_;
+    RunCell* mapping_;
+    uint32_t kind_ = 0; // the cell's kind as it was set up
     int fd_;            // the run/ file of a named block, the anonymous file of an unnamed one
     std::string path_;  // a named block's run/ file path, empty for an unnamed one
     int uses_ = 0;      // guarded by the table's lock

@@ -20,7 +20,12 @@ public:
     const SyncBlock& Block() const { return *block_; }
 
 protected:
+    // A wait without end still looks at its cell this often, so that it ends once the cell is lost:
+    // a lost page wakes no one.
+    static constexpr DWORD kLookAtCellMs = 1000;
+
     SyncCell& Cell() const { return block_->Cell(); }
+    bool Damaged() const { return block_->Damaged(); }
 
     SyncBlock* const block_;
 

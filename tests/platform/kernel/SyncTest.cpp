@@ -1,12 +1,16 @@
 #include "platform/Machine.h"
 #include "platform/Windows.h"
+#include "support/SmallDisk.h"
 #include "support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
+#include <fcntl.h>
+#include <unistd.h>
 #include <string>
 #include <thread>
 #include <vector>
@@ -401,4 +405,79 @@ TEST(KernelObjectLife, NamedObjectsLeaveNothingBehindTheirLastHandle)
     EXPECT_TRUE(ReleaseMutex(mutex));
     EXPECT_TRUE(CloseHandle(mutex));
     EXPECT_EQ(0, runFiles());
+}
+
+TEST(KernelObjectLife, OnAFullDiskNamedObjectsAreMadeOrRefusedAndTheProcessLives)
+{
+    const std::string root = platform::MachinePath("small-disk");
+    std::filesystem::create_directories(root);
+    testing_support::OnSmallDisk(root, [&](const testing_support::DiskCheck& check) {
+        setenv("QUARNEL_MACHINE", root.c_str(), 1);
+        platform::ReloadMachine();
+        const HANDLE before = CreateEventW(nullptr, FALSE, FALSE, L"Global\\made before");
+        check(before != nullptr, "an event is made while there is room");
+        testing_support::FillDisk(root);
+        for (int i = 0; i < 20; ++i) {
+            const std::wstring name = L"Global\\full disk " + std::to_wstring(i);
+            SetLastError(ERROR_SUCCESS);
+            const HANDLE mutex = CreateMutexW(nullptr, TRUE, name.c_str());
+            check(mutex || GetLastError() == ERROR_DISK_FULL, "a mutex is made or refused with ERROR_DISK_FULL");
+            if (mutex) {
+                check(ReleaseMutex(mutex) && CloseHandle(mutex), "a mutex made works");
+            }
+            SetLastError(ERROR_SUCCESS);
+            const HANDLE event = CreateEventW(nullptr, TRUE, FALSE, (name + L" event").c_str());
+            check(event || GetLastError() == ERROR_DISK_FULL, "an event is made or refused with ERROR_DISK_FULL");
+            if (event) {
+                check(SetEvent(event) && WaitForSingleObject(event, 0) == WAIT_OBJECT_0 && CloseHandle(event),
+                      "an event made works");
+            }
+        }
+        // waits on several objects and every release tell the machine through its pulse
+        const HANDLE unnamed[] = {CreateEventW(nullptr, FALSE, FALSE, nullptr), before};
+        check(SetEvent(before) && WaitForMultipleObjects(2, unnamed, FALSE, 0) == WAIT_OBJECT_0 + 1,
+              "the event made before still works");
+        CloseHandle(unnamed[0]);
+        CloseHandle(before);
+    });
+}
+
+TEST(KernelObjectLife, ANamedObjectWhoseFileIsCutEndsItsWaitsAsAbandonedAndIsMadeAfresh)
+{
+    const HANDLE mutex = CreateMutexW(nullptr, TRUE, L"Global\\cut mutex");
+    const HANDLE event = CreateEventW(nullptr, TRUE, FALSE, L"Global\\cut event");
+    ASSERT_NE(nullptr, mutex);
+    ASSERT_NE(nullptr, event);
+    ASSERT_TRUE(SetEvent(event) && ResetEvent(event)); // the machine's pulse is mapped too
+    DWORD waited = WAIT_FAILED;
+    std::thread waiter([&] { waited = WaitForSingleObject(event, INFINITE); });
+    // what another user of the machine may do to the files behind them at any time
+    for (const char* cell : {"global.cut mutex", "global.cut event", ".pulse"}) {
+        const std::string path = platform::MachinePath("run") + "/" + cell;
+        EXPECT_EQ(0, truncate(path.c_str(), 0)) << cell;
+    }
+    waiter.join();
+    EXPECT_EQ(static_cast<DWORD>(WAIT_ABANDONED), waited);
+    EXPECT_EQ(static_cast<DWORD>(WAIT_ABANDONED), WaitForSingleObject(mutex, 0));
+    EXPECT_TRUE(ReleaseMutex(mutex));
+    EXPECT_FALSE(SetEvent(event));
+    const HANDLE both[] = {mutex, event};
+    EXPECT_EQ(static_cast<DWORD>(WAIT_ABANDONED_0), WaitForMultipleObjects(2, both, FALSE, 0));
+    EXPECT_TRUE(CloseHandle(mutex));
+    EXPECT_TRUE(CloseHandle(event));
+
+    // once their handles went, the names start afresh, and signals cross the machine again
+    const HANDLE again = CreateEventW(nullptr, FALSE, FALSE, L"Global\\cut event");
+    ASSERT_NE(nullptr, again);
+    EXPECT_EQ(static_cast<DWORD>(ERROR_SUCCESS), GetLastError());
+    const HANDLE owned = CreateMutexW(nullptr, TRUE, L"Global\\cut mutex");
+    ASSERT_NE(nullptr, owned);
+    EXPECT_EQ(static_cast<DWORD>(WAIT_TIMEOUT), WaitElsewhere(owned, 0));
+    std::thread setter([&] { SetEvent(again); });
+    const HANDLE pair[] = {owned, again};
+    EXPECT_EQ(static_cast<DWORD>(WAIT_OBJECT_0), WaitForMultipleObjects(2, pair, TRUE, 5000));
+    setter.join();
+    EXPECT_TRUE(ReleaseMutex(owned) && ReleaseMutex(owned));
+    CloseHandle(owned);
+    CloseHandle(again);
 }

@@ -8,8 +8,12 @@
 #include "platform/Machine.h"
 #include "platform/Text.h"
 #include "platform/Windows.h"
+#include "support/OtherUser.h"
+#include "support/SmallDisk.h"
 #include "support/TempMachine.h"
 #include "support/UsageEvents.h"
+#include "support/UsersMachine.h"
+#include "support/WaitUntil.h"
 
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -22,12 +26,67 @@
 #include <fstream>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
 
 namespace fs = std::filesystem;
 
 namespace {
 
 constexpr int kStartMs = 20000;
+
+// A program of the build run as a child with this process's environment, seen as the host sees
+// it: whether it still runs, and how it ended.
+class CHostChild {
+public:
+    explicit CHostChild(const std::vector<std::string>& arguments)
+    {
+        std::vector<char*> argv;
+        for (const std::string& argument : arguments)
+            argv.push_back(const_cast<char*>(argument.c_str()));
+        argv.push_back(nullptr);
+        if (posix_spawn(&pid_, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
+            pid_ = -1;
+    }
+    ~CHostChild()
+    {
+        if (Running()) {
+            Signal(SIGKILL);
+            Reaped(0);
+        }
+    }
+    CHostChild(const CHostChild&) = delete;
+    CHostChild& operator=(const CHostChild&) = delete;
+
+    bool Running() { return pid_ > 0 && !ended_ && !Reaped(WNOHANG); }
+    void Signal(int signal) const { kill(pid_, signal); }
+    // Its exit code once it ended; -1 when a signal ended it, it never started or it would not end.
+    int Wait()
+    {
+        if (!testing_support::WaitUntil([this] { return !Running(); }))
+            Signal(SIGKILL);
+        if (pid_ > 0 && !ended_)
+            Reaped(0);
+        return ended_ && WIFEXITED(status_) ? WEXITSTATUS(status_) : -1;
+    }
+
+private:
+    bool Reaped(int options)
+    {
+        pid_t reaped;
+        while ((reaped = waitpid(pid_, &status_, options)) < 0 && errno == EINTR) {
+        }
+        ended_ = reaped == pid_;
+        return ended_;
+    }
+
+    pid_t pid_ = -1;
+    int status_ = 0;
+    bool ended_ = false;
+};
 
 class MainRoutineTest : public testing::Test {
 protected:
@@ -225,6 +284,96 @@ TEST_F(MainRoutineTest, AStartAfterAKilledInstallUndoesItAndShowsTheWindow)
     EXPECT_EQ("old picture", testing_support::ReadFile(folder_ + "/res/pic.png"));
     EXPECT_EQ("old text", testing_support::ReadFile(folder_ + "/res/text.txt"));
     EXPECT_FALSE(fs::exists(folder_ + "/Renewer.staging"));
+}
+
+TEST_F(MainRoutineTest, OnAFullDiskTheProgramAndItsEventSenderEndWithACode)
+{
+    const std::string programs = testing_support::BuildProgramFolder();
+    // With room for its log but none for its named objects, the program says why it ends.
+    const std::string run = machine_.Root() + "/run";
+    fs::create_directories(run);
+    testing_support::OnSmallDisk(run, [&](const testing_support::DiskCheck& check) {
+        testing_support::FillDisk(run);
+        check(CHostChild({programs + "/Quarnel"}).Wait() == 253, "the program ends with -3");
+    });
+    if (IsSkipped())
+        return;
+    EXPECT_NE(std::string::npos, ReadProgramLog().find("quarnel instance mutex failed (error 112) quit"));
+
+    // The whole machine on a disk of its own, which the layer has not walked into yet.
+    const std::string root = platform::MachinePath("small-disk");
+    fs::create_directories(root);
+    testing_support::OnSmallDisk(root, [&](const testing_support::DiskCheck& check) {
+        setenv("QUARNEL_MACHINE", root.c_str(), 1);
+        testing_support::FillDisk(root);
+        check(CHostChild({programs + "/Quarnel"}).Wait() == 253, "the program ends with -3");
+        check(CHostChild({programs + "/Quarnel", "autostart"}).Wait() == 253, "so does its start at log-in");
+        check(CHostChild({programs + "/Preludex", "/SendInfo", "Window", "full"}).Wait() == 2,
+              "Preludex ends with 2: not recorded");
+    }, 4 << 20);
+}
+
+// The file name in run/ of a named object of the "Global\" namespace.
+std::string GlobalCell(const std::string& run, const char* name) { return run + "/global." + name; }
+
+off_t SizeOf(const std::string& path)
+{
+    struct stat st {};
+    return stat(path.c_str(), &st) == 0 ? st.st_size : -1;
+}
+
+TEST(ElevatedMainProgram, LivesWhileTheMachinesUserCutsItsNamedObjectsAndStillAnswers)
+{
+    if (const std::string why = testing_support::WhyNotAsOtherUser(); !why.empty())
+        GTEST_SKIP() << why;
+    const testing_support::CUsersMachine machine;
+    const std::string run = machine.Root() + "/run";
+    const std::string show = GlobalCell(run, "ORVANE Draviels Show Admin");
+    const std::string instance = GlobalCell(run, "ORVANE Draviels 1.0");
+    CHostChild quarnel({testing_support::BuildProgramFolder() + "/Quarnel"});
+    // it holds its instance mutex and waits on its show request
+    ASSERT_TRUE(testing_support::WaitUntil([&] { return !quarnel.Running() || (SizeOf(show) > 0 && SizeOf(instance) > 0); }));
+    ASSERT_TRUE(quarnel.Running());
+    std::vector<std::pair<std::string, off_t>> cells;
+    for (const auto& entry : fs::directory_iterator(run))
+        if (entry.is_regular_file())
+            cells.emplace_back(entry.path().string(), SizeOf(entry.path().string()));
+
+    // Cut: the program's next look at a cell finds no page behind it.
+    ASSERT_TRUE(testing_support::AsOtherUser([&] {
+        bool cut = true;
+        for (const auto& cell : cells)
+            cut = truncate(cell.first.c_str(), 0) == 0 && cut;
+        return cut;
+    }));
+    // its show-request thread lets go of the lost event and makes it afresh
+    ASSERT_TRUE(testing_support::WaitUntil([&] { return !quarnel.Running() || SizeOf(show) > 0; }));
+    ASSERT_TRUE(quarnel.Running()) << "ended with " << quarnel.Wait();
+
+    // Cut and grown again: the cells hold zeroes in place of their objects.
+    ASSERT_TRUE(testing_support::AsOtherUser([&] {
+        bool cut = true;
+        for (const auto& cell : cells)
+            cut = truncate(cell.first.c_str(), 0) == 0 && truncate(cell.first.c_str(), cell.second) == 0 && cut;
+        return cut;
+    }));
+    HANDLE event = nullptr;
+    ASSERT_TRUE(testing_support::WaitUntil([&] {
+        event = OpenEventW(SYNCHRONIZE | EVENT_MODIFY_STATE, FALSE, L"Global\\ORVANE Draviels Show Admin");
+        return !quarnel.Running() || event;
+    }));
+    ASSERT_TRUE(quarnel.Running()) << "ended with " << quarnel.Wait();
+    // a later request reaches it: it takes the request and resets the event
+    EXPECT_TRUE(SetEvent(event));
+    EXPECT_TRUE(testing_support::WaitUntil([&] { return WaitForSingleObject(event, 0) == WAIT_TIMEOUT; }));
+    CloseHandle(event);
+    // a second copy, which cannot tell the running one's mutex, is turned away
+    EXPECT_EQ(253, CHostChild({testing_support::BuildProgramFolder() + "/Quarnel"}).Wait());
+
+    // and the program still ends as the session's end asks
+    ASSERT_TRUE(quarnel.Running());
+    quarnel.Signal(SIGTERM);
+    EXPECT_EQ(0, quarnel.Wait());
 }
 
 } // namespace

@@ -77,10 +77,10 @@ TEST(StartupInstance, SecondClaimSeesTheFirst)
 {
     testing_support::TempMachine machine;
     const wchar_t name[] = L"Global\\ORVANE Draviels test instance";
-    EXPECT_FALSE(IsInstanceRunning(name));
-    EXPECT_TRUE(IsInstanceRunning(name));
-    EXPECT_FALSE(IsInstanceRunning(L""));
-    EXPECT_FALSE(IsInstanceRunning(nullptr));
+    EXPECT_EQ(EInstance::Alone, TakeInstanceMutex(name));
+    EXPECT_EQ(EInstance::Running, TakeInstanceMutex(name));
+    EXPECT_EQ(EInstance::Alone, TakeInstanceMutex(L""));
+    EXPECT_EQ(EInstance::Alone, TakeInstanceMutex(nullptr));
 }
 
 } // namespace

@@ -4,11 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
 #include <sched.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -45,14 +47,20 @@ bool EnterOwnMounts()
 
 void OnSmallDisk(const std::string& folder, const std::function<void(const DiskCheck& check)>& body, size_t bytes)
 {
-    const std::string size = "size=" + std::to_string(bytes);
+    // The disk keeps the rights of the folder it covers: a tmpfs is open to all by default, which an
+    // elevated machine refuses.
+    struct stat covered {};
+    ASSERT_EQ(0, stat(folder.c_str(), &covered));
+    char mode[8];
+    std::snprintf(mode, sizeof mode, "%o", static_cast<unsigned>(covered.st_mode & 07777));
+    const std::string options = "size=" + std::to_string(bytes) + ",mode=" + mode;
     int report[2];
     ASSERT_EQ(0, pipe(report));
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
         close(report[0]);
-        if (!EnterOwnMounts() || mount("tmpfs", folder.c_str(), "tmpfs", 0, size.c_str()) != 0)
+        if (!EnterOwnMounts() || mount("tmpfs", folder.c_str(), "tmpfs", 0, options.c_str()) != 0)
             _exit(kCannotMount);
         // The layer holds the machine root as this process's mounts showed it before.
         platform::ReloadMachine();

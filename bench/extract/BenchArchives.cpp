@@ -12,6 +12,10 @@ constexpr int kSmallFolders = 50;
 constexpr int kSmallFilesPerFolder = 100;
 constexpr int kTinyFolders = 500;
 constexpr int kTinyFilesPerFolder = 200;
+constexpr int kOneFolderFiles = 32000;
+constexpr int kPackageModules = 100;
+constexpr int kPackagePictures = 3000;
+constexpr int kPackageTexts = 400;
 constexpr int kLargeFiles = 4;
 constexpr size_t kLargeFileBytes = 64u << 20;
 constexpr uint32_t kArchiveAttribute = 0x20;
@@ -96,6 +100,27 @@ void WriteManySmallFiles(const std::string& zipPath)
 void WriteManyTinyFiles(const std::string& zipPath)
 {
     WriteTree(zipPath, {kTinyFolders, kTinyFilesPerFolder, "lib/pkg", "Item", ".class", 64, 448});
+}
+
+void WriteManyFilesInOneFolder(const std::string& zipPath)
+{
+    WriteTree(zipPath, {1, kOneFolderFiles, "flat", "Entry", ".txt", 64, 448});
+}
+
+void WriteProgramPackage(const std::string& zipPath)
+{
+    ZipWriter zip(zipPath);
+    uint32_t seed = 7;
+    const auto add = [&](const std::string& name, size_t smallest, size_t spread) {
+        zip.Add(name, Text(smallest + (seed * 2654435761u) % spread, seed));
+        ++seed;
+    };
+    for (int file = 0; file < kPackageModules; ++file)
+        add("Module" + std::to_string(file) + ".dll", 4096, 61440);
+    for (int file = 0; file < kPackagePictures; ++file)
+        add("res/images/pic" + std::to_string(file) + ".png", 1024, 15360);
+    for (int file = 0; file < kPackageTexts; ++file)
+        add("res/text/lang" + std::to_string(file / 100) + "/line" + std::to_string(file) + ".txt", 64, 1984);
 }
 
 void WriteFewLargeFiles(const std::string& zipPath)

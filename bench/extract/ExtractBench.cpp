@@ -1,13 +1,12 @@
 // Times the Update library's ZIP extractor against unzip and bsdtar on the same archives and
-// prints each tool's median time of five runs and its ratio to ours. The goal: ours is at least as fast as
-// the faster of the other two.
+// prints each tool's median time (of five runs, of three for the archives of tens of thousands of
+// files) and its ratio to ours, all shapes in one run of a few minutes. The goal: ours is at least
+// as fast as the faster of the other two.
 #include "BenchArchives.h"
+#include "BenchMachine.h"
 
 #include "platform/Machine.h"
 #include "update/UnzipFile.h"
-
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <chrono>
@@ -20,25 +19,10 @@
 
 namespace fs = std::filesystem;
 
-extern char** environ;
-
 namespace {
 
 constexpr int kRuns = 5;
-
-// False when the program could not be started or did not succeed.
-bool RunProgram(const std::vector<std::string>& arguments)
-{
-    std::vector<char*> argv;
-    for (const std::string& argument : arguments)
-        argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
-    pid_t child = 0;
-    if (posix_spawnp(&child, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
-        return false;
-    int status = 0;
-    return waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
+constexpr int kRunsOfManyFiles = 3;
 
 bool ExtractOurs(const std::string& zip, const std::string& dest)
 {
@@ -65,13 +49,15 @@ double Seconds(const Tool& tool, const std::string& zip, const std::string& dest
     return took.count();
 }
 
-// The tools take turns, so that a file system that slows down as it goes treats them alike; the
-// first round is not counted.
-void Compare(const char* title, const std::string& zip, const std::string& dest, const std::vector<Tool>& tools)
+// The tools take turns, so that a file system that slows down as it goes treats them alike; a
+// first round, where one is run, is not counted (the archives of many files are just written, and
+// their rounds are long enough as they are).
+void Compare(const char* title, const std::string& zip, const std::string& dest, const std::vector<Tool>& tools,
+             int rounds = kRuns, bool firstRound = true)
 {
     printf("%s (%.1f MiB archive)\n", title, static_cast<double>(fs::file_size(zip)) / (1 << 20));
     std::vector<std::vector<double>> runs(tools.size());
-    for (int round = 0; round <= kRuns; ++round)
+    for (int round = firstRound ? 0 : 1; round <= rounds; ++round)
         for (size_t i = 0; i < tools.size(); ++i) {
             const double seconds = Seconds(tools[i], zip, dest);
             if (round > 0)
@@ -103,12 +89,9 @@ void Compare(const char* title, const std::string& zip, const std::string& dest,
 // tools' own work shows, on a disk the file system's share as well.
 int main(int argc, char** argv)
 {
-    std::string pattern = std::string(argc > 1 ? argv[1] : "/tmp") + "/quarnel-bench-XXXXXX";
-    if (!mkdtemp(pattern.data()))
+    const std::string root = MakeBenchMachine(argc > 1 ? argv[1] : nullptr);
+    if (root.empty())
         return 1;
-    const std::string root = pattern;
-    setenv("QUARNEL_MACHINE", (root + "/machine").c_str(), 1);
-    platform::ReloadMachine();
 
     const std::vector<Tool> tools = {
         {"ours", ExtractOurs},
@@ -119,11 +102,15 @@ int main(int argc, char** argv)
     const std::string small = drive + "/small.zip";
     const std::string large = drive + "/large.zip";
     const std::string tiny = drive + "/tiny.zip";
+    const std::string flat = drive + "/flat.zip";
     WriteManySmallFiles(small);
     WriteManyTinyFiles(tiny);
+    WriteManyFilesInOneFolder(flat);
     WriteFewLargeFiles(large);
     Compare("Many small files (5000 text files in 50 folders)", small, drive + "/out", tools);
-    Compare("Very many tiny files (100,000 files in 500 folders, ZIP64)", tiny, drive + "/out", tools);
+    Compare("Very many tiny files (100,000 files in 500 folders, ZIP64)", tiny, drive + "/out", tools, kRunsOfManyFiles,
+            false);
+    Compare("Many files in one folder (32,000 tiny files)", flat, drive + "/out", tools, kRunsOfManyFiles, false);
     Compare("Few large files (4 x 64 MiB)", large, drive + "/out", tools);
     fs::remove_all(root);
     return 0;

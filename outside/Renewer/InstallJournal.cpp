@@ -124,9 +124,14 @@ bool CInstallJournal::Write(const Step& step)
                   " " + (step.kept ? "1" : "0") + " " + Encode(step.place));
 }
 
+bool CInstallJournal::Flush()
+{
+    return file_ && FlushFileBuffers(file_) != FALSE;
+}
+
 bool CInstallJournal::Complete()
 {
-    return Append(kCompleteLine);
+    return Append(kCompleteLine) && Flush();
 }
 
 bool CInstallJournal::Append(const std::string& line)
@@ -139,7 +144,7 @@ bool CInstallJournal::Append(const std::string& line)
         SetLastError(ERROR_DISK_FULL);
         return false;
     }
-    return FlushFileBuffers(file_) != FALSE;
+    return true;
 }
 
 CInstallJournal::Reading CInstallJournal::Read(const CHeldFolder& staging, std::vector<Step>& steps)

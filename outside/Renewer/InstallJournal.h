@@ -36,8 +36,13 @@ public:
     bool IsOpen() const { return file_ != nullptr; }
     DWORD Error() const { return error_; }
 
-    // Each is on the disk when it returns true; false with the Windows error set.
+    // Writes a placing down; it is on the disk once Flush (or Complete) returns true, or the
+    // volume holding the journal has been flushed. False with the Windows error set.
     bool Write(const Step& step);
+    // Puts the placings written so far onto the disk; false with the Windows error set.
+    bool Flush();
+    // Writes the last line and puts it onto the disk with all before it; false with the Windows
+    // error set.
     bool Complete();
 
     // The steps of the staging folder's journal, in their order; of a damaged one, those of its lines

@@ -179,8 +179,10 @@ std::string RecoverStaging(const CHeldFolder& program, const std::wstring& progr
     return std::string();
 }
 
-// Unpacks and places the package in the held staging folder.
-std::string UnpackAndPlace(const std::vector<uint8_t>& package, const CHeldFolder& staging, const CHeldFolder& program)
+// Unpacks and places the package in the held staging folder; volume names the program folder's
+// volume.
+std::string UnpackAndPlace(const std::vector<uint8_t>& package, const CHeldFolder& staging, const CHeldFolder& program,
+                           const std::wstring& volume)
 {
     const CHeldFolder unpacked(staging, kUnpackedFolder, CHeldFolder::Making::New);
     const CHeldFolder kept(staging, kKeptFolder, CHeldFolder::Making::New);
@@ -193,7 +195,7 @@ std::string UnpackAndPlace(const std::vector<uint8_t>& package, const CHeldFolde
     std::string failure = Unpack(package, unpacked);
     if (failure.empty() && NamesRenewersFolders(unpacked))
         failure = "the package would write into Renewer's own folders";
-    return failure.empty() ? PlacePackage(unpacked, kept, program, journal) : failure;
+    return failure.empty() ? PlacePackage(unpacked, kept, program, volume, journal) : failure;
 }
 
 // Unpacks and places the package while the start-up block is set.
@@ -215,7 +217,10 @@ std::string InstallWhileBlocked(const std::vector<uint8_t>& package, const std::
     if (staging.GetState() != CHeldFolder::State::Held)
         return "the staging folder cannot be made (" + ErrorText(staging.Error()) + ")";
     ReachedInstallStep(InstallStep::StagingMade);
-    std::string failure = UnpackAndPlace(package, staging, program);
+    const std::wstring volume = programFolder.size() > 1 && programFolder[1] == L':'
+                                    ? L"\\\\.\\" + programFolder.substr(0, 2)
+                                    : std::wstring();
+    std::string failure = UnpackAndPlace(package, staging, program, volume);
     // Through its handle, wherever its name has gone since; then whatever has its name now.
     size_t undone = 0;
     if (const std::string concluded = Conclude(staging, program, programFolder, undone); !concluded.empty()) {

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <set>
 
 namespace {
 
@@ -121,12 +122,13 @@ private:
     std::map<std::wstring, std::unique_ptr<CHeldFolder>, IgnoringCaseLess> held_;
 };
 
-// Copies the file, its bytes, attributes, times and mode, to a new file of the folder.
-bool CopyInto(HANDLE from, const CHeldFolder& folder, const std::wstring& name)
+// Copies the file, its bytes, attributes, times and mode, to a new file of the folder, whose handle
+// copy then holds; the copy is not yet on the disk.
+bool CopyInto(HANDLE from, const CHeldFolder& folder, const std::wstring& name, Handle& copy)
 {
     DWORD error = ERROR_SUCCESS;
-    Handle copy {folder.CreateEntry(name, GENERIC_WRITE | FILE_WRITE_ATTRIBUTES, FILE_CREATE, FILE_NON_DIRECTORY_FILE,
-                                    FILE_ATTRIBUTE_NORMAL, error)};
+    copy.value = folder.CreateEntry(name, GENERIC_WRITE | FILE_WRITE_ATTRIBUTES, FILE_CREATE, FILE_NON_DIRECTORY_FILE,
+                                    FILE_ATTRIBUTE_NORMAL, error);
     if (!copy.value) {
         SetLastError(error);
         return false;
@@ -147,8 +149,7 @@ bool CopyInto(HANDLE from, const CHeldFolder& folder, const std::wstring& name)
         }
     }
     BY_HANDLE_FILE_INFORMATION information {};
-    if (!FlushFileBuffers(copy.value) || !GetFileInformationByHandle(from, &information) ||
-        !platform::TakeHostMode(copy.value, from))
+    if (!GetFileInformationByHandle(from, &information) || !platform::TakeHostMode(copy.value, from))
         return false;
     FILE_BASIC_INFO basic {};
     const auto time = [](const FILETIME& t) {
@@ -162,22 +163,88 @@ bool CopyInto(HANDLE from, const CHeldFolder& folder, const std::wstring& name)
     return SetFileInformationByHandle(copy.value, FileBasicInfo, &basic, sizeof(basic)) != FALSE;
 }
 
+// Places files in batches: the placings of a batch are made ready (the files they replace copied
+// into the kept folder) and written into the journal, all of it is put onto the disk at once, and
+// only then come the batch's renames. A placing whose file or target a placing of the batch still
+// to come renames waits for the next batch, so that it sees the folder as that rename leaves it.
 class CPlacer {
 public:
-    CPlacer(const CHeldFolder& kept, const CHeldFolder& program, CInstallJournal& journal)
+    CPlacer(const CHeldFolder& kept, const CHeldFolder& program, const std::wstring& volume, CInstallJournal& journal)
         : program_(program), kept_(kept), journal_(journal)
     {
+        volume_.value = CreateFileW(volume.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                    OPEN_EXISTING, 0, nullptr);
+        if (volume_.value == INVALID_HANDLE_VALUE)
+            volume_.value = nullptr;
     }
 
-    // False with the Windows error set.
+    // Places the file, in this batch or the next; false with the Windows error set when this file
+    // or one of the batch could not be placed (FailedFile() says which).
     bool Place(const CStagedFiles::File& staged)
+    {
+        std::vector<std::wstring> place = staged.place;
+        place.push_back(staged.name);
+        const std::wstring name = Joined(place);
+        if ((targets_.count(name) || targets_.count(name + kStagedSuffix) || pending_.size() >= kBatchPlacings) &&
+            !Finish())
+            return false;
+        failed_ = name;
+        return Ready(staged, name);
+    }
+
+    // Carries out the placings of the batch; false with the Windows error set.
+    bool Finish()
+    {
+        std::vector<Placing> batch;
+        batch.swap(pending_);
+        targets_.clear();
+        if (batch.empty())
+            return true;
+        for (const Placing& placing : batch) {
+            failed_ = placing.name;
+            if (!journal_.Write(placing.step))
+                return false;
+        }
+        if (!OntoTheDisk(batch))
+            return false;
+        for (const Placing& placing : batch) {
+            failed_ = placing.name;
+            ReachedInstallStep(InstallStep::Placing);
+            if (!placing.folder->MoveHere(placing.file->value, placing.step.place.back(), true))
+                return false;
+            ReachedInstallStep(InstallStep::Placed);
+        }
+        return true;
+    }
+
+    // The file, below the unpacked folder, that the last failure concerns.
+    const std::wstring& FailedFile() const { return failed_; }
+
+private:
+    // Placings of one batch: enough that the disk is flushed a few times per thousand files, few
+    // enough that the files they hold open (one descriptor each) stay well below the usual limit of
+    // 1024, beside the folders of the package held meanwhile.
+    static constexpr size_t kBatchPlacings = 256;
+
+    struct Placing {
+        std::wstring name;             // the file below the unpacked folder
+        const CHeldFolder* folder;     // where the file goes
+        std::unique_ptr<Handle> file;  // the unpacked file, to be renamed
+        std::unique_ptr<Handle> copy;  // the kept copy of the file it replaces, while it is to be flushed itself
+        CInstallJournal::Step step;
+    };
+
+    // Makes the file's placing ready for this batch; false with the Windows error set.
+    bool Ready(const CStagedFiles::File& staged, const std::wstring& name)
     {
         const CHeldFolder* folder = program_.Of(staged.place);
         if (!folder)
             return false;
         DWORD error = ERROR_SUCCESS;
-        Handle file {staged.folder->OpenEntry(staged.name, DELETE | FILE_READ_ATTRIBUTES, FILE_NON_DIRECTORY_FILE, error)};
-        CInstallJournal::Step step;
+        Placing placing {name, folder, std::make_unique<Handle>(), std::make_unique<Handle>(), {}};
+        Handle& file = *placing.file;
+        file.value = staged.folder->OpenEntry(staged.name, DELETE | FILE_READ_ATTRIBUTES, FILE_NON_DIRECTORY_FILE, error);
+        CInstallJournal::Step& step = placing.step;
         BY_HANDLE_FILE_INFORMATION information {};
         if (!file.value || !GetFileInformationByHandle(file.value, &information))
             return Failed(file.value ? GetLastError() : error);
@@ -198,24 +265,34 @@ public:
             return false;
         if (replaced.value) {
             const CHeldFolder* keptFolder = kept_.Of(staged.place);
-            if (!keptFolder || !CopyInto(replaced.value, *keptFolder, target))
+            if (!keptFolder || !CopyInto(replaced.value, *keptFolder, target, *placing.copy))
                 return false;
             step.kept = true;
+            // The volume's flush takes the copy without its handle.
+            if (volume_.value)
+                placing.copy = std::make_unique<Handle>();
         }
         // Windows knows a program by its name; here a program file needs its mode, so a file that
         // replaces another takes the other's.
         if (existing.value && !platform::TakeHostMode(file.value, existing.value))
             return false;
-        if (!journal_.Write(step))
-            return false;
-        ReachedInstallStep(InstallStep::Placing);
-        if (!folder->MoveHere(file.value, target, true))
-            return false;
-        ReachedInstallStep(InstallStep::Placed);
+        targets_.insert(Joined(step.place));
+        pending_.push_back(std::move(placing));
         return true;
     }
 
-private:
+    // The kept copies and the journal's lines of the batch onto the disk: the volume at once where
+    // it could be opened, each file by itself otherwise.
+    bool OntoTheDisk(const std::vector<Placing>& batch) const
+    {
+        if (volume_.value)
+            return FlushFileBuffers(volume_.value) != FALSE;
+        for (const Placing& placing : batch)
+            if (placing.copy->value && !FlushFileBuffers(placing.copy->value))
+                return false;
+        return journal_.Flush();
+    }
+
     static bool Failed(DWORD error)
     {
         SetLastError(error);
@@ -240,6 +317,10 @@ private:
     CFoldersBelow program_;
     CFoldersBelow kept_;
     CInstallJournal& journal_;
+    Handle volume_;
+    std::vector<Placing> pending_;
+    std::wstring failed_;
+    std::set<std::wstring, IgnoringCaseLess> targets_;  // the places the batch's renames take
 };
 
 // The folder of a place's file, held from the root down without making any; null where one is
@@ -470,19 +551,17 @@ std::string TakeBack(const CStagedFiles::File& file, const CHeldFolder& unpacked
 } // namespace
 
 std::string PlacePackage(const CHeldFolder& unpacked, const CHeldFolder& kept, const CHeldFolder& program,
-                         CInstallJournal& journal)
+                         const std::wstring& volume, CInstallJournal& journal)
 {
     const CStagedFiles staged(unpacked);
     if (!staged.Whole())
         return "the staging folder has changed";
-    CPlacer placer(kept, program, journal);
+    CPlacer placer(kept, program, volume, journal);
     std::string failure;
-    for (const CStagedFiles::File& file : staged.Files()) {
-        if (placer.Place(file))
+    for (size_t i = 0; i <= staged.Files().size(); ++i) {
+        if (i < staged.Files().size() ? placer.Place(staged.Files()[i]) : placer.Finish())
             continue;
-        std::vector<std::wstring> place = file.place;
-        place.push_back(file.name);
-        failure = platform::ToUtf8(Joined(place)) + " cannot be placed (" + ErrorText(GetLastError()) + ")";
+        failure = platform::ToUtf8(placer.FailedFile()) + " cannot be placed (" + ErrorText(GetLastError()) + ")";
         break;
     }
     if (failure.empty() && !journal.Complete())

@@ -22,10 +22,12 @@
 #include <string>
 #include <vector>
 
-// Places every file below the unpacked folder and marks the journal complete. Empty on success,
-// otherwise why not; what was placed is then written in the journal, for UndoPlacements.
+// Places every file below the unpacked folder and marks the journal complete; the journal and the
+// kept copies reach the disk by a flush of the volume (a name such as "\\.\C:") once per batch of
+// placings, or file by file where the volume cannot be flushed. Empty on success, otherwise why
+// not; what was placed is then written in the journal, for UndoPlacements.
 std::string PlacePackage(const CHeldFolder& unpacked, const CHeldFolder& kept, const CHeldFolder& program,
-                         CInstallJournal& journal);
+                         const std::wstring& volume, CInstallJournal& journal);
 
 // Undoes the placings, the last first. Empty on success, otherwise why one could not be undone.
 std::string UndoPlacements(const std::vector<CInstallJournal::Step>& steps, const CHeldFolder& kept,

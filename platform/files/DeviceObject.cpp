@@ -2,6 +2,7 @@
 
 #include "Drives.h"
 #include "FilePaths.h"
+#include "PathResolver.h"
 
 #include "platform/Text.h"
 #include "platform/win/Errors.h"
@@ -11,7 +12,11 @@
 #include <cstddef>
 #include <cstring>
 #include <cwctype>
+#include <fcntl.h>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
 
 namespace platform::files {
 
@@ -121,6 +126,39 @@ bool DeviceObject::Control(DWORD code, const void* in, DWORD inSize, void* out, 
     case IOCTL_STORAGE_QUERY_PROPERTY: return QueryProperty(in, inSize, out, outSize, returned);
     default: return Fail(ERROR_INVALID_FUNCTION);
     }
+}
+
+bool DeviceObject::Flush()
+{
+    const DriveInfo* drive = Volume();
+    if (!drive)
+        return Fail(volume_ ? ERROR_NOT_READY : ERROR_INVALID_FUNCTION);
+    std::vector<std::wstring> folders {std::wstring(1, drive->letter) + L":\\"};
+    const std::wstring& program = Machine().programFolder;
+    if (program.size() > 2 && program[1] == L':' && std::towupper(program[0]) == std::towupper(drive->letter))
+        folders.push_back(program);
+    std::vector<dev_t> flushed;
+    for (const std::wstring& folder : folders) {
+        Place place;
+        unsigned error = ERROR_SUCCESS;
+        if (!Resolve(folder, place, error) || !place.parent)
+            return Fail(error != ERROR_SUCCESS ? error : ERROR_PATH_NOT_FOUND);
+        // A descriptor opened only as a path is no file the kernel flushes through.
+        const int fd = openat(place.parent->Fd(), place.name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
+        struct stat st {};
+        bool done = fd >= 0 && fstat(fd, &st) == 0;
+        // A file system flushed once is flushed whole.
+        if (done && std::find(flushed.begin(), flushed.end(), st.st_dev) == flushed.end()) {
+            done = syncfs(fd) == 0;
+            flushed.push_back(st.st_dev);
+        }
+        const int err = errno;
+        if (fd >= 0)
+            close(fd);
+        if (!done)
+            return Fail(ErrorFromErrno(err));
+    }
+    return true;
 }
 
 bool DeviceObject::DiskExtents(void* out, DWORD outSize, DWORD& returned) const

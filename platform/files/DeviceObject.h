@@ -18,6 +18,9 @@ public:
 
     // Answers one control; false with the last error set when it fails.
     bool Control(DWORD code, const void* in, DWORD inSize, void* out, DWORD outSize, DWORD& returned) const;
+    // A volume's handle puts every file written on the volume onto the disk at once: the file
+    // systems of the drive's folder and of the program folder where it lies on the drive.
+    bool Flush() override;
 
 private:
     DeviceObject(wchar_t volume, int disk) : volume_(volume), disk_(disk) {}

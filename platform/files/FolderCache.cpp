@@ -6,6 +6,7 @@
 #include "platform/Text.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
@@ -38,6 +39,8 @@ struct Kept {
 
 // Folders with more names are not indexed: they are asked each time.
 constexpr size_t kIndexedNames = 65536;
+// Indexes kept at once; past it all are forgotten and read again as needed.
+constexpr size_t kKeptIndexes = kKeptFolders;
 
 // A folder's host names with their types as the folder lists them (DT_UNKNOWN where a report did
 // not tell), and the names by their upper-cased Windows names.
@@ -46,15 +49,16 @@ struct Index {
     std::unordered_map<std::wstring, std::set<std::string>> byKey;
     unsigned long changes = 0;  // names that came or went since it was read
 
-    void Add(const std::string& name, unsigned char type)
+    void Add(const std::string& name, unsigned char type) { Add(name, Key(name), type); }
+    void Add(const std::string& name, const std::wstring& key, unsigned char type)
     {
         types[name] = type;
-        byKey[Key(name)].insert(name);
+        byKey[key].insert(name);
     }
-    void Remove(const std::string& name)
+    void Remove(const std::string& name, const std::wstring& key)
     {
         types.erase(name);
-        const auto names = byKey.find(Key(name));
+        const auto names = byKey.find(key);
         if (names != byKey.end() && names->second.erase(name) && names->second.empty())
             byKey.erase(names);
     }
@@ -79,6 +83,7 @@ std::unordered_map<int, Index> g_indexes;                          // by watch
 std::unordered_map<int, Attributes> g_attributes;                  // by watch
 std::unordered_set<int> g_watches;                                 // every watch of ours
 std::unordered_set<int> g_areaWatches;                             // those of the areas' own folders
+std::atomic<unsigned long> g_readings {0};
 
 void ForgetAll()
 {
@@ -148,9 +153,9 @@ void NoteChange(int watch, uint32_t event, const char* name)
         return;
     ++index->second.changes;
     if (!(event & (IN_CREATE | IN_MOVED_TO)))
-        index->second.Remove(name);
+        index->second.Remove(name, key);
     else if (index->second.types.size() < kIndexedNames)
-        index->second.Add(name, (event & IN_ISDIR) ? DT_DIR : DT_UNKNOWN);
+        index->second.Add(name, key, (event & IN_ISDIR) ? DT_DIR : DT_UNKNOWN);
     else
         g_indexes.erase(index);
 }
@@ -158,6 +163,7 @@ void NoteChange(int watch, uint32_t event, const char* name)
 // Calls each with every entry's name and type.
 template <typename Each> bool ReadFolder(int folderFd, Each each)
 {
+    ++g_readings;
     const int fd = openat(folderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     DIR* dir = fd >= 0 ? fdopendir(fd) : nullptr;
     if (!dir) {
@@ -238,6 +244,8 @@ bool FindEntry(int folderFd, int watch, const std::string& name, std::string& fo
             }) ||
             !small)
             return false;
+        if (g_indexes.size() >= kKeptIndexes)
+            g_indexes.clear();
         index = g_indexes.emplace(watch, std::move(names)).first;
     }
     found.clear();
@@ -284,6 +292,8 @@ std::string EntryIgnoringCase(int folderFd, int watch, const std::string& name)
     });
     return found;
 }
+
+unsigned long FolderReadings() { return g_readings; }
 
 std::optional<DWORD> KeptAttributes(int watch, const char* name, ino_t inode, timespec born,
                                     const std::function<std::optional<DWORD>(bool& keep)>& read)

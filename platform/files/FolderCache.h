@@ -55,6 +55,9 @@ void NoteEntryType(int watch, const std::string& name, unsigned char type, unsig
 // when none does. watch is the folder's (-1: the folder is not watched and is read anew).
 std::string EntryIgnoringCase(int folderFd, int watch, const std::string& name);
 
+// How many times a folder has been read whole to look a name up in it, for tests that count them.
+unsigned long FolderReadings();
+
 // The Windows attribute bits of an entry of a watched folder: as read before, while the kernel has
 // reported no change of the entry (its attributes included) and it is still the same file (inode
 // and birth); otherwise as read returns them, kept where read says they may be. Only files with one

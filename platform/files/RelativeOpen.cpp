@@ -5,6 +5,7 @@
 #include "FolderCache.h"
 #include "HostNames.h"
 
+#include "platform/Machine.h"
 #include "platform/win/Errors.h"
 #include "platform/win/NtFiles.h"
 
@@ -130,6 +131,17 @@ int CreateName(int folderFd, const std::string& name, ACCESS_MASK access, ULONG 
     return fd;
 }
 
+// The name of the folder's entry whose Windows name equals that of the name ignoring case (empty
+// when none does), from the index kept by the folder's watch: a folder that names are made in one
+// after another is read once, not once per name.
+std::string NameIgnoringCase(int folderFd, const std::string& name)
+{
+    // Every change reported so far, this process's own creates and renames among them, reaches the
+    // index before it is asked.
+    platform::Machine();
+    return EntryIgnoringCase(folderFd, WatchFolder(folderFd), name);
+}
+
 // What one open or creation asks for.
 struct Request {
     ACCESS_MASK access;
@@ -164,7 +176,7 @@ NTSTATUS Open(HANDLE& handle, const OBJECT_ATTRIBUTES& attributes, const Request
     // A name made here takes the case of a name the folder holds already, as Windows' file systems do.
     struct stat st {};
     if (!opens && ignoresCase && fstatat(folder->Fd(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT) {
-        const std::string found = EntryIgnoringCase(folder->Fd(), -1, name);
+        const std::string found = NameIgnoringCase(folder->Fd(), name);
         if (!found.empty())
             name = found;
     }
@@ -177,7 +189,7 @@ NTSTATUS Open(HANDLE& handle, const OBJECT_ATTRIBUTES& attributes, const Request
     };
     int fd = openOrCreate();
     if (fd < 0 && errno == ENOENT && opens && ignoresCase) {
-        const std::string found = EntryIgnoringCase(folder->Fd(), -1, name);
+        const std::string found = NameIgnoringCase(folder->Fd(), name);
         if (!found.empty()) {
             name = found;
             fd = openOrCreate();

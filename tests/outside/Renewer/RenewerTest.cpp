@@ -670,21 +670,32 @@ protected:
     }
 
     // The program folder before the update: a file of its own, pictures in a sub-folder and one
-    // further down.
-    void PutOldFiles()
+    // further down; with many, also hundreds of texts in a folder of their own, every other one
+    // there before, so that the install places them in several batches.
+    void PutOldFiles(bool many = false)
     {
         for (const char* made : {"a.dll.TMP", "fresh.dll", "res/added.png"})
             fs::remove(programFolder_ + "/" + made);
+        fs::remove_all(programFolder_ + "/res/many");
         machine_.WriteFile("program/a.dll", "old a");
         machine_.WriteFile("program/res/pic.png", "old picture");
         machine_.WriteFile("program/res/more/text.txt", "old text");
         machine_.WriteFile("program/kyphtupdate.ini", "[block]\r\nmain=0\r\n");
-        PlaceDownloadedPackage(BuildZip({{"a.dll", "new a"},
-                                         {"fresh.dll", "fresh"},
-                                         {"res/pic.png", "new picture"},
-                                         {"res/more/text.txt", "new text"},
-                                         {"res/added.png", "added"}}));
+        std::vector<ZipEntrySpec> entries {{"a.dll", "new a"},
+                                           {"fresh.dll", "fresh"},
+                                           {"res/pic.png", "new picture"},
+                                           {"res/more/text.txt", "new text"},
+                                           {"res/added.png", "added"}};
+        for (int i = 0; many && i < kManyTexts; ++i) {
+            const std::string name = "res/many/t" + std::to_string(i) + ".txt";
+            entries.emplace_back(name, "new " + std::to_string(i));
+            if (i % 2 == 0)
+                machine_.WriteFile("program/" + name, "old " + std::to_string(i));
+        }
+        PlaceDownloadedPackage(BuildZip(entries));
     }
+
+    static constexpr int kManyTexts = 400;
 
     // What PutOldFiles leaves in the program folder.
     const std::map<std::string, std::string> kOld {{"a.dll", "old a"},
@@ -743,26 +754,40 @@ TEST_F(RenewerKillTest, AKilledInstallHoldsUpNeitherTheNextLaunchNorTheNextInsta
 
 // Killed before or after any of its renames, an install leaves every file of the program folder
 // whole, old or new; the next launch puts back the old state, and the install after it installs the
-// package whole.
+// package whole. So it is for a package of a few files, and at random points of one placed in
+// several batches.
 TEST_F(RenewerKillTest, AKillAtAnyPlacingLosesNoFile)
 {
     InstallMainProgram();
-    for (const char* step : {"Placing", "Placed"}) {
-        for (int count = 1; count <= 5; ++count) {
-            SCOPED_TRACE(std::string(step) + " " + std::to_string(count));
-            PutOldFiles();
+    std::mt19937 random(57);
+    for (const bool many : {false, true}) {
+        std::map<std::string, std::string> old = kOld;
+        std::map<std::string, std::string> installed = kInstalled;
+        for (int i = 0; many && i < kManyTexts; ++i) {
+            const std::string name = "res/many/t" + std::to_string(i) + ".txt";
+            installed[name] = "new " + std::to_string(i);
+            if (i % 2 == 0)
+                old[name] = "old " + std::to_string(i);
+        }
+        std::vector<std::pair<const char*, int>> kills;
+        for (const char* step : {"Placing", "Placed"})
+            for (int count = 1; count <= 5; ++count)
+                kills.emplace_back(step, many ? 1 + static_cast<int>(random() % (kManyTexts + 5)) : count);
+        for (const auto& [step, count] : kills) {
+            SCOPED_TRACE(std::string(step) + " " + std::to_string(count) + (many ? " of many" : ""));
+            PutOldFiles(many);
             ASSERT_TRUE(InstallKilledAt(step, count));
             const std::map<std::string, std::string> killed = Contents(programFolder_);
-            for (const auto& [name, content] : kOld) {
+            for (const auto& [name, content] : old) {
                 const auto now = killed.find(name);
                 ASSERT_NE(killed.end(), now) << name << " is missing";
-                EXPECT_TRUE(name == "kyphtupdate.ini" || now->second == content || now->second == kInstalled.at(name))
+                EXPECT_TRUE(name == "kyphtupdate.ini" || now->second == content || now->second == installed.at(name))
                     << name << ": " << now->second;
             }
             ASSERT_EQ(0, Run(L" autostart"));
-            EXPECT_EQ(kOld, Contents(programFolder_));
+            EXPECT_EQ(old, Contents(programFolder_));
             ASSERT_EQ(0, Run(L" executeupdate"));
-            EXPECT_EQ(kInstalled, Contents(programFolder_));
+            EXPECT_EQ(installed, Contents(programFolder_));
         }
     }
 }

@@ -2,6 +2,7 @@
 // their handles with each entry's file index, names opened, made and moved relative to a folder held
 // open, and a delete by handle that removes exactly the opened file whatever was swapped on its path.
 #include "FileTestSupport.h"
+#include "FolderCache.h"
 
 #include "platform/HostMode.h"
 #include "platform/Windows.h"
@@ -13,7 +14,9 @@
 #include <cwchar>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <sys/stat.h>
+#include <tuple>
 #include <vector>
 
 using files_test::HandleGuard;
@@ -360,4 +363,60 @@ TEST(DeleteByHandle, NamesAreMadeAndMovedInAHeldFolderNeverThroughALink)
     EXPECT_FALSE(MoveTo(file.get(), folder.get(), L"last.txt", false));
     EXPECT_EQ(static_cast<DWORD>(ERROR_FILE_NOT_FOUND), GetLastError());
     EXPECT_FALSE(fs::exists(c + "/f-away/last.txt"));
+}
+
+// A folder that names are made in one after another, as an extraction fills it, is read once for
+// all of them, not once per name; each name still takes the case of a name that the folder holds,
+// be it made, renamed or deleted by the layer itself or by another process meanwhile.
+TEST(DeleteByHandle, NamesMadeOneAfterAnotherInAHeldFolderReadItOnce)
+{
+    testing_support::TempMachine machine;
+    namespace fs = std::filesystem;
+    const std::string fill = machine.Root() + "/drive_c/fill";
+    fs::create_directories(fill);
+    machine.WriteFile("drive_c/fill/Report.TXT", "report");
+    machine.WriteFile("drive_c/fill/gone.dat", "gone");
+    HandleGuard folder(OpenFolder(L"C:\\fill"));
+    ASSERT_TRUE(folder.valid());
+    const auto make = [&](const std::wstring& name, ULONG disposition, ULONG_PTR& information) {
+        HANDLE made = nullptr;
+        EXPECT_EQ(STATUS_SUCCESS, CreateIn(folder.get(), name, made, disposition, FILE_NON_DIRECTORY_FILE, information))
+            << std::string(name.begin(), name.end());
+        return made;
+    };
+
+    const unsigned long readings = platform::files::FolderReadings();
+    constexpr int kNames = 5000;
+    for (int i = 0; i < kNames; ++i) {
+        const std::wstring name = L"Entry" + std::to_wstring(i);
+        ULONG_PTR information = 0;
+        HandleGuard file(make(name + L".TMP", FILE_OVERWRITE_IF, information));
+        ASSERT_EQ(static_cast<ULONG_PTR>(FILE_CREATED), information);
+        ASSERT_TRUE(MoveTo(file.get(), folder.get(), name, true));
+        if (i == kNames / 2) {
+            // Another process's name, and a name the layer deletes by its handle.
+            machine.WriteFile("drive_c/fill/Late.Txt", "late");
+            HandleGuard gone(make(L"GONE.DAT", FILE_OPEN, information));
+            ASSERT_TRUE(Dispose(gone.get()));
+        }
+    }
+    // Names alike but for case reach the names the folder holds, whoever made them.
+    for (const auto& [name, disposition, expected] :
+         {std::tuple {L"ENTRY7", FILE_OVERWRITE_IF, FILE_OVERWRITTEN}, std::tuple {L"entry4999", FILE_OPEN_IF, FILE_OPENED},
+          std::tuple {L"report.txt", FILE_OPEN_IF, FILE_OPENED}, std::tuple {L"LATE.TXT", FILE_OPEN_IF, FILE_OPENED},
+          std::tuple {L"Gone.Dat", FILE_OPEN_IF, FILE_CREATED}}) {
+        ULONG_PTR information = 0;
+        HandleGuard file(make(name, disposition, information));
+        EXPECT_EQ(static_cast<ULONG_PTR>(expected), information) << std::string(name, name + wcslen(name));
+    }
+    EXPECT_LE(platform::files::FolderReadings() - readings, 3u);
+
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(fill))
+        names.insert(entry.path().filename().string());
+    EXPECT_EQ(static_cast<size_t>(kNames + 3), names.size());
+    for (const char* name : {"Entry7", "Entry4999", "Report.TXT", "Late.Txt", "Gone.Dat"})
+        EXPECT_TRUE(names.count(name)) << name;
+    EXPECT_EQ("", testing_support::ReadFile(fill + "/Entry7"));
+    EXPECT_EQ("report", testing_support::ReadFile(fill + "/Report.TXT"));
 }

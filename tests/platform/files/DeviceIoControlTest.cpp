@@ -172,6 +172,22 @@ TEST(DeviceIoControl, UnknownDevicesAndControlsAreRefused)
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
 }
 
+// A volume's handle flushes every file written on the volume at once, as an installer that
+// writes many files flushes them; a disk's handle is no volume.
+TEST(DeviceIoControl, AVolumeIsFlushedWhole)
+{
+    TempMachine machine;
+    DescribeDrives(machine);
+    ASSERT_TRUE(files_test::WriteText(L"C:\\written.txt", "x"));
+    HandleGuard volume(OpenDevice("\\\\.\\C:"));
+    ASSERT_TRUE(volume.valid());
+    EXPECT_TRUE(FlushFileBuffers(volume.get()));
+    HandleGuard disk(OpenDevice("\\\\.\\PhysicalDrive0"));
+    ASSERT_TRUE(disk.valid());
+    EXPECT_FALSE(FlushFileBuffers(disk.get()));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_FUNCTION));
+}
+
 TEST(DeviceIoControl, TheDefaultDiskIsAsLargeAsItsDrives)
 {
     HandleGuard disk(OpenDevice("\\\\.\\PhysicalDrive0"));

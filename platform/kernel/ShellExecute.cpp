@@ -3,6 +3,7 @@
 #include "ChildProcess.h"
 #include "ProcessHandle.h"
 #include "ProgramLauncher.h"
+#include "RootsPrograms.h"
 
 #include "platform/Machine.h"
 #include "platform/Text.h"
@@ -51,8 +52,20 @@ std::shared_ptr<platform::ChildProcess> Open(const std::string& host)
 
 // pkexec clears the environment, so the machine, the program folder and the desktop session the
 // program needs pass through env.
+// pkexec runs the program as root, so root (over a machine that says its user is no administrator)
+// hands it only what root would start itself: a program that passes the check of every start by
+// root. pkexec takes a program by name, never by descriptor; but the check holds a file and folders
+// above it that only root can change, so the name pkexec opens again still leads to the file
+// checked. Root still goes through pkexec, as any process of a user without administrator rights
+// does, rather than starting the program itself: the machine says this process is no administrator.
 std::shared_ptr<platform::ChildProcess> StartElevated(const platform::ProgramStart& start)
 {
+    if (platform::StartsOnlyRootsPrograms()) {
+        const int checked = platform::OpenRootsProgram(start.program);
+        if (checked < 0)
+            return nullptr;
+        close(checked);
+    }
     platform::LaunchRequest request;
     request.program = kElevator;
     request.arguments = {kElevator, kEnv, "QUARNEL_MACHINE=" + platform::Machine().root,

@@ -1,6 +1,9 @@
 #include "KernelTestSupport.h"
 
+#include "support/OtherUser.h"
+#include "support/SmallDisk.h"
 #include "support/TempMachine.h"
+#include "support/UsersMachine.h"
 
 #include "platform/Machine.h"
 #include "support/WaitUntil.h"
@@ -9,6 +12,9 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <sys/mount.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -82,6 +88,57 @@ TEST_F(KernelShellExecute, RunAsWithoutAdministratorNeedsPkexec)
     EXPECT_FALSE(ShellExecuteExW(&info));
     EXPECT_EQ(static_cast<DWORD>(ERROR_CANCELLED), GetLastError());
     EXPECT_EQ(SE_ERR_ACCESSDENIED, reinterpret_cast<INT_PTR>(info.hInstApp));
+}
+
+// Root over a user's machine that says its user is no administrator still elevates through
+// pkexec, which runs as root whatever it is handed: it gets only programs of root's alone. The
+// stand-in pkexec runs what it is given, as the real one does once the user agreed; it lies over
+// /usr/bin in mounts of a child's own, and each program notes who ran it.
+TEST(ElevatedProgramStart, RunAsByRootHandsPkexecOnlyRootsPrograms)
+{
+    if (const std::string why = testing_support::WhyNotAsOtherUser(); !why.empty())
+        GTEST_SKIP() << why;
+    const testing_support::CUsersMachine machine;
+    std::ofstream(machine.Root() + "/machine.ini") << "[Machine]\nAdministrator=0\n";
+    const std::string record = machine.Outside() + "/ran.txt";
+    const std::string users = machine.Root() + "/drive_c/Users/Owner";
+    const auto install = [&](const std::string& folder, const std::string& name) {
+        const std::string path = folder + "/" + name;
+        std::ofstream(path) << "#!/bin/sh\necho \"" << name << " $(id -u)\" >> \"" << record << "\"\n";
+        return chmod(path.c_str(), 0755) == 0;
+    };
+    // the user's own program, and one of root's in a folder of the user's
+    ASSERT_TRUE(install(users, "tool") && install(users, "roots") && install(machine.ProgramFolder(), "Sweepdeck"));
+    const testing_support::HostUser user = testing_support::OtherUser();
+    ASSERT_EQ(chown((users + "/tool").c_str(), user.uid, user.gid), 0);
+    const std::string disk = machine.Outside() + "/elevator";
+    ASSERT_TRUE(std::filesystem::create_directory(disk));
+    testing_support::OnSmallDisk(disk, [&](const testing_support::DiskCheck& check) {
+        const std::string upper = disk + "/upper", work = disk + "/work", options =
+            "lowerdir=/usr/bin,upperdir=" + upper + ",workdir=" + work;
+        const bool standIn = mkdir(upper.c_str(), 0755) == 0 && mkdir(work.c_str(), 0700) == 0 &&
+                             static_cast<bool>(std::ofstream(upper + "/pkexec") << "#!/bin/sh\nexec \"$@\"\n") &&
+                             chmod((upper + "/pkexec").c_str(), 0755) == 0 &&
+                             mount("overlay", "/usr/bin", "overlay", 0, options.c_str()) == 0;
+        check(standIn, "a stand-in pkexec over /usr/bin");
+        platform::ReloadMachine();
+        const auto runAs = [](const wchar_t* file) {
+            SHELLEXECUTEINFOW info {};
+            info.cbSize = sizeof(info);
+            info.fMask = SEE_MASK_NOCLOSEPROCESS;
+            info.lpVerb = L"runas";
+            info.lpFile = file;
+            if (!ShellExecuteExW(&info))
+                return GetLastError();
+            const bool ended = WaitForSingleObject(info.hProcess, 10000) == WAIT_OBJECT_0;
+            CloseHandle(info.hProcess);
+            return ended ? static_cast<DWORD>(ERROR_SUCCESS) : static_cast<DWORD>(WAIT_TIMEOUT);
+        };
+        check(runAs(L"C:\\Users\\Owner\\tool.exe") == ERROR_ACCESS_DENIED, "the user's program is refused");
+        check(runAs(L"C:\\Users\\Owner\\roots.exe") == ERROR_ACCESS_DENIED, "a folder of the user's is refused");
+        check(runAs(L"Sweepdeck.exe") == ERROR_SUCCESS, "root's program goes through pkexec");
+    });
+    EXPECT_EQ(testing_support::ReadFile(record), "Sweepdeck 0\n");
 }
 
 TEST_F(KernelShellExecute, FoldersAndDocumentsGoToTheOpener)

@@ -352,6 +352,19 @@ int OpenInFolder(int folderFd, const std::string& name, int flags, unsigned mode
     return OpenBeneath(Area {PathOf(own), std::string(), std::make_shared<Descriptor>(own)}, name, flags, mode, 0);
 }
 
+std::string MachineHostPathOf(int fd)
+{
+    struct stat status {};
+    if (fstat(fd, &status) != 0 || status.st_nlink == 0)
+        return {};
+    const std::string real = RealPathOf(fd);
+    Area area;
+    std::string relative;
+    if (real.empty() || real.front() != '/' || !AreaHolding(real, area, relative))
+        return {};
+    return Join(area.folder, relative);
+}
+
 bool Resolve(const std::wstring& fullPath, Place& place, unsigned& error)
 {
     place = Place();

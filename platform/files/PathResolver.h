@@ -60,6 +60,11 @@ struct Place {
 // the machine; -1 with errno set (EXDEV: the link leads out of the machine).
 int OpenInFolder(int folderFd, const std::string& name, int flags, unsigned mode = 0);
 
+// The host path, as the machine names it, of an open file: the path the kernel knows it by (the
+// links that led to it resolved), taken below the machine's folder or the program folder as the
+// machine names them; "" when it lies outside both or is linked nowhere any more.
+std::string MachineHostPathOf(int fd);
+
 // Resolves a full Windows path ("X:\..." without "." or ".."), after the system folder's
 // redirection. False with the Windows error in error when it names nothing of the machine.
 bool Resolve(const std::wstring& fullPath, Place& place, unsigned& error);

@@ -410,6 +410,9 @@ bool Resolve(const std::wstring& fullPath, Place& place, unsigned& error)
     }
     place.host = given.empty() ? area.folder : area.folder + "/" + given;
     place.writeProtected = IsWriteProtected(machine, place.host);
+    // Told here, where the machine is at hand, so that a handle's serial costs no look at it.
+    const DriveInfo* holder = DriveOfHostPath(machine, place.host);
+    place.volumeSerial = holder ? holder->serial : 0;
     if (!area.fd)
         return true;
     int watch = -1;

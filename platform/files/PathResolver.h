@@ -6,6 +6,7 @@
 
 #include "core/FileIdentity.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <sys/stat.h>
@@ -41,6 +42,7 @@ struct Place {
     struct statx status {};
     int watch = -1;                      // the folder's watch (platform/files/FolderCache.h); -1 for none
     bool writeProtected = false;         // whether the drive holding it, or the drive's disk, is read-only
+    int64_t volumeSerial = -1;           // the serial of the drive holding it; -1 where not looked up
     // Whether it is a place of the process's own: in the program folder while that folder is root's
     // alone and the process acts for the machine's user, reached without a link. The layer acts
     // there with the process's own rights and follows no link.

@@ -1,5 +1,6 @@
 #include "ContentPrefetch.h"
 
+#include <chrono>
 #include <thread>
 
 namespace {
@@ -10,6 +11,8 @@ constexpr size_t kWakeEvery = 16;
 constexpr size_t kTakeAtOnce = 8;
 constexpr unsigned kMostReaders = 6;
 constexpr int kTurnsBeforeSleep = 2000;
+// About what the rest of a read of a file's ends takes.
+constexpr std::chrono::microseconds kBriefWait{20};
 
 } // namespace
 
@@ -84,8 +87,24 @@ CContentSum CContentPrefetch::Sum(uint64_t ticket, bool whole)
         CContentSum sum;
         if (state != Reading::Busy && Claim(slot, whole, state == Reading::Read, sum))
             return sum;
-        AwaitRead(reading);
+        if (whole) {
+            AwaitRead(reading);
+        } else if (!AwaitBriefly(reading)) {
+            // A file's ends cost less to read again than a wait for a reader that the system put
+            // aside mid-read; the reader's sum, when it comes, is the same file's.
+            sum.Read(slot.path, slot.volume, slot.fileIndex, slot.size, false);
+            return sum;
+        }
     }
+}
+
+bool CContentPrefetch::AwaitBriefly(const Reading& reading)
+{
+    const auto until = std::chrono::steady_clock::now() + kBriefWait;
+    while (reading.state.load() == Reading::Busy)
+        if (std::chrono::steady_clock::now() >= until)
+            return false;
+    return true;
 }
 
 // A sum being read is in within moments: the scan's thread first gives way for a while, and only

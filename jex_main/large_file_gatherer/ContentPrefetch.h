@@ -1,7 +1,8 @@
 // The content sums of one scan's found files. Worker threads read ahead of the scan the sums it is
 // going to ask for: the ends of every file once a second file of its size turns up, and the whole
 // of files whose ends agree. What the scan asks for and was not read ahead is read on the asking
-// thread. Reading ahead changes no answer, only when the reading is done.
+// thread, as are the ends of a file whose reader does not hand them over within moments. Reading
+// ahead changes no answer, only when the reading is done.
 #pragma once
 
 #include "ContentSum.h"
@@ -77,6 +78,8 @@ private:
     // false when another thread has it.
     bool Claim(Slot& slot, bool whole, bool again, CContentSum& sum);
     void AwaitRead(Reading& reading);
+    // Whether the sum being read came in within moments.
+    static bool AwaitBriefly(const Reading& reading);
     void Work();
     // With the lock held.
     void Queue(Slot& slot, bool whole);

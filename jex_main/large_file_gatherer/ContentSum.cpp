@@ -29,7 +29,8 @@ bool ReadBlock(HANDLE file, unsigned char* buffer, DWORD length, DWORD& got)
 
 } // namespace
 
-void CContentSum::Read(const std::wstring& path, DWORD volume, uint64_t fileIndex, uint64_t size, bool whole)
+void CContentSum::Read(const std::wstring& path, DWORD volume, uint64_t fileIndex, uint64_t size, Part part,
+                       std::optional<uint64_t> likeHead)
 {
     HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
@@ -39,19 +40,23 @@ void CContentSum::Read(const std::wstring& path, DWORD volume, uint64_t fileInde
     }
     BY_HANDLE_FILE_INFORMATION opened{};
     const bool listed = GetFileInformationByHandle(file, &opened) && folder_chain::IsListedFile(opened, volume, fileIndex);
-    const bool read = listed && (whole || size <= kWholeAtOnce ? ReadWhole(file, size) : ReadEnds(file, size));
+    const bool read = listed && (part == Part::Whole || size <= kWholeAtOnce ? ReadWhole(file, size)
+                                                                             : ReadHead(file, size, part == Part::Ends, likeHead));
     CloseHandle(file);
     if (!read)
         state_ = State::Unreadable;
 }
 
-bool CContentSum::ReadEnds(HANDLE file, uint64_t size)
+bool CContentSum::ReadHead(HANDLE file, uint64_t size, bool ends, std::optional<uint64_t> likeHead)
 {
     unsigned char* buffer = ReadBuffer();
     DWORD got = 0;
     if (!ReadBlock(file, buffer, kBlockBytes, got))
         return false;
     first_ = Crc64Update(0, buffer, got);
+    state_ = State::Head;
+    if (!ends && likeHead != first_)
+        return true;
     LARGE_INTEGER lastBlock{};
     lastBlock.QuadPart = static_cast<LONGLONG>(size - kBlockBytes);
     if (!SetFilePointerEx(file, lastBlock, nullptr, FILE_BEGIN) || !ReadBlock(file, buffer, kBlockBytes, got))

@@ -39,7 +39,7 @@ private:
     enum class State { Unknown, Unreadable, Head, Ends, Whole };
 
     bool ReadHead(HANDLE file, uint64_t size, bool ends, std::optional<uint64_t> likeHead);
-    bool ReadWhole(HANDLE file, uint64_t size);
+    bool ReadWhole(HANDLE file, uint64_t size, uint64_t sizeNow);
 
     State state_ = State::Unknown;
     uint64_t first_ = 0;  // the first kBlockBytes bytes

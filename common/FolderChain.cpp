@@ -106,6 +106,41 @@ Held Record(const std::wstring& path, FolderChain& chain, DWORD& error)
     return held;
 }
 
+Held Follow(const std::wstring& path, FolderChain& chain, DWORD& error)
+{
+    chain.clear();
+    const HANDLE opened = CreateFileW(path.c_str(), kHoldAccess, kShareAll, nullptr, OPEN_EXISTING,
+                                      FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (opened == INVALID_HANDLE_VALUE) {
+        error = Refusal(GetLastError());
+        return Held();
+    }
+    const Held followed(opened);
+    BY_HANDLE_FILE_INFORMATION information{};
+    std::wstring named(MAX_PATH, L'\0');
+    DWORD length = GetFinalPathNameByHandleW(opened, &named[0], static_cast<DWORD>(named.size()), FILE_NAME_NORMALIZED);
+    if (length >= named.size()) {
+        named.resize(length);
+        length = GetFinalPathNameByHandleW(opened, &named[0], static_cast<DWORD>(named.size()), FILE_NAME_NORMALIZED);
+    }
+    if (!length || length >= named.size() || !GetFileInformationByHandle(opened, &information)) {
+        error = Refusal(GetLastError());
+        return Held();
+    }
+    named.resize(length);
+    const std::wstring prefix = L"\\\\?\\";
+    if (named.compare(0, prefix.size(), prefix) == 0)
+        named.erase(0, prefix.size());
+    // The file index alone tells the folder: a handle is of the drive whose path it was opened by.
+    Held held = Record(named, chain, error);
+    if (held && chain.back().fileIndex != FileIndexOf(information)) {
+        chain.clear();
+        error = ERROR_DIRECTORY;
+        return Held();
+    }
+    return held;
+}
+
 Held Reach(const FolderChain& chain, DWORD& error)
 {
     Held held;

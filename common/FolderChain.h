@@ -55,6 +55,11 @@ Held Open(HANDLE parent, FolderLink& link, DWORD& error);
 // Records the way down to the folder of a full drive path ("C:\a\b", no "." or ".." in it); the
 // folder held, or null with the Windows error as Open gives it.
 Held Record(const std::wstring& path, FolderChain& chain, DWORD& error);
+// Records the way down to the folder that a full drive path opens with the links on it followed
+// (inside the machine only; a link that leads out of it is broken): the folder opened, reached again
+// from its drive down by the path the file system names it by, and taken only when that is the
+// very folder opened. The folder held, or null with the Windows error as Open gives it.
+Held Follow(const std::wstring& path, FolderChain& chain, DWORD& error);
 // Appends the folder of that name in the chain's last folder, held as parent; the folder held.
 Held Extend(HANDLE parent, const std::wstring& name, FolderChain& chain, DWORD& error);
 // Reaches the chain's last folder again from the drive down, each folder on the way checked to be

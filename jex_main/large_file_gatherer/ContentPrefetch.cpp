@@ -1,6 +1,8 @@
 #include "ContentPrefetch.h"
 
+#include <chrono>
 #include <thread>
+#include <utility>
 
 namespace {
 
@@ -10,6 +12,8 @@ constexpr size_t kWakeEvery = 16;
 constexpr size_t kTakeAtOnce = 8;
 constexpr unsigned kMostReaders = 6;
 constexpr int kTurnsBeforeSleep = 2000;
+// About what the rest of a read of a block or two takes.
+constexpr std::chrono::microseconds kBriefWait{20};
 
 } // namespace
 
@@ -42,25 +46,35 @@ void CContentPrefetch::Listed(std::vector<Listing>& files)
         slot.size = file.size;
         const auto [first, inserted] = firstOfSize_.emplace(file.size, &slot);
         if (!inserted) {
-            Queue(*first->second, false);
-            Queue(slot, false);
+            slot.firstOfSize = first->second;
+            Queue(*first->second, Part::Head);
+            Queue(slot, Part::Head);
         }
     }
 }
 
-bool CContentPrefetch::Claim(Slot& slot, bool whole, bool again, CContentSum& sum)
+bool CContentPrefetch::Claim(Slot& slot, Part part, bool again, CContentSum& sum)
 {
-    Reading& reading = whole ? slot.whole : slot.ends;
+    Reading& reading = ReadingOf(slot, part);
     int expected = again ? Reading::Read : Reading::Idle;
     if (!reading.state.compare_exchange_strong(expected, Reading::Busy))
         return false;
-    sum.Read(slot.path, slot.volume, slot.fileIndex, slot.size, whole);
+    // A file whose head is that of the first file of its size is likely to need its ends next.
+    std::optional<uint64_t> likeHead;
+    if (part == Part::Head && slot.firstOfSize && slot.firstOfSize->headKnown.load())
+        likeHead = slot.firstOfSize->head.load();
+    sum.Read(slot.path, slot.volume, slot.fileIndex, slot.size, part, likeHead);
     reading.sum = sum;
-    if (!whole && sum.Has(true)) {
+    if (sum.Has(Part::Head) && !slot.headKnown.load()) {
+        slot.head.store(sum.First());
+        slot.headKnown.store(true);
+    }
+    // A read that took in more than was asked serves the larger parts as well.
+    for (size_t larger = static_cast<size_t>(part) + 1; larger < kParts; ++larger) {
         int idle = Reading::Idle;
-        if (slot.whole.state.compare_exchange_strong(idle, Reading::Busy)) {
-            slot.whole.sum = sum;
-            slot.whole.state.store(Reading::Read);
+        if (sum.Has(static_cast<Part>(larger)) && slot.readings[larger].state.compare_exchange_strong(idle, Reading::Busy)) {
+            slot.readings[larger].sum = sum;
+            slot.readings[larger].state.store(Reading::Read);
         }
     }
     reading.state.store(Reading::Read);
@@ -71,21 +85,40 @@ bool CContentPrefetch::Claim(Slot& slot, bool whole, bool again, CContentSum& su
     return true;
 }
 
-CContentSum CContentPrefetch::Sum(uint64_t ticket, bool whole)
+CContentSum CContentPrefetch::Sum(uint64_t ticket, Part part)
 {
     Slot& slot = SlotOf(ticket);
-    if (!whole && slot.whole.state.load() == Reading::Read && slot.whole.sum.Has(true))
-        return slot.whole.sum;
-    Reading& reading = whole ? slot.whole : slot.ends;
+    for (size_t larger = kParts; larger-- > static_cast<size_t>(part);) {
+        const Reading& read = slot.readings[larger];
+        if (read.state.load() == Reading::Read && read.sum.Has(part))
+            return read.sum;
+    }
+    Reading& reading = ReadingOf(slot, part);
     for (;;) {
         const int state = reading.state.load();
-        if (state == Reading::Read && reading.sum.Has(whole))
+        if (state == Reading::Read && reading.sum.Has(part))
             return reading.sum;
         CContentSum sum;
-        if (state != Reading::Busy && Claim(slot, whole, state == Reading::Read, sum))
+        if (state != Reading::Busy && Claim(slot, part, state == Reading::Read, sum))
             return sum;
-        AwaitRead(reading);
+        if (part == Part::Whole) {
+            AwaitRead(reading);
+        } else if (!AwaitBriefly(reading)) {
+            // A block or two cost less to read again than a wait for a reader that the system put
+            // aside mid-read; the reader's sum, when it comes, is the same file's.
+            sum.Read(slot.path, slot.volume, slot.fileIndex, slot.size, part);
+            return sum;
+        }
     }
+}
+
+bool CContentPrefetch::AwaitBriefly(const Reading& reading)
+{
+    const auto until = std::chrono::steady_clock::now() + kBriefWait;
+    while (reading.state.load() == Reading::Busy)
+        if (std::chrono::steady_clock::now() >= until)
+            return false;
+    return true;
 }
 
 // A sum being read is in within moments: the scan's thread first gives way for a while, and only
@@ -107,6 +140,7 @@ void CContentPrefetch::AwaitRead(Reading& reading)
 void CContentPrefetch::Work()
 {
     std::vector<Task> taken;
+    std::vector<std::pair<Slot*, CContentSum>> read;
     std::unique_lock<std::mutex> lock(lock_);
     for (;;) {
         work_.wait(lock, [this] { return stopping_ || !tasks_.empty(); });
@@ -118,31 +152,41 @@ void CContentPrefetch::Work()
             tasks_.pop_front();
         }
         lock.unlock();
-        std::vector<std::pair<Slot*, CContentSum>> endsRead;
+        read.clear();
         for (const Task& task : taken) {
             CContentSum sum;
-            if (Claim(*task.slot, task.whole, false, sum) && !task.whole && sum.Has(false) && !sum.Has(true))
-                endsRead.emplace_back(task.slot, sum);
+            if (Claim(*task.slot, task.part, false, sum) && sum.Has(Part::Head) && !sum.Has(Part::Whole))
+                read.emplace_back(task.slot, sum);
         }
         lock.lock();
-        // Files whose ends agree are read whole, each once.
-        for (const auto& [slot, sum] : endsRead) {
-            std::vector<Slot*>& alike = byEnds_[{slot->size, sum.First(), sum.Last()}];
-            alike.push_back(slot);
-            if (alike.size() >= 2)
-                for (Slot* other : alike)
-                    Queue(*other, true);
-        }
+        for (const auto& [slot, sum] : read)
+            Group(*slot, sum);
     }
 }
 
-void CContentPrefetch::Queue(Slot& slot, bool whole)
+void CContentPrefetch::Group(Slot& slot, const CContentSum& sum)
 {
-    bool& queued = whole ? slot.wholeQueued : slot.endsQueued;
+    // The second member queues the first as well; each later one only itself.
+    const auto join = [this](std::vector<Slot*>& alike, Slot& member, Part next) {
+        alike.push_back(&member);
+        if (alike.size() == 2)
+            Queue(*alike.front(), next);
+        if (alike.size() >= 2)
+            Queue(member, next);
+    };
+    if (!std::exchange(slot.grouped[static_cast<size_t>(Part::Head)], true))
+        join(byHead_[{slot.size, sum.First()}], slot, Part::Ends);
+    if (sum.Has(Part::Ends) && !std::exchange(slot.grouped[static_cast<size_t>(Part::Ends)], true))
+        join(byEnds_[{slot.size, sum.First(), sum.Last()}], slot, Part::Whole);
+}
+
+void CContentPrefetch::Queue(Slot& slot, Part part)
+{
+    bool& queued = slot.queued[static_cast<size_t>(part)];
     if (queued)
         return;
     queued = true;
-    tasks_.push_back({&slot, whole});
-    if (whole || tasks_.size() % kWakeEvery == 0)
+    tasks_.push_back({&slot, part});
+    if (part == Part::Whole || tasks_.size() % kWakeEvery == 0)
         work_.notify_one();
 }

@@ -36,6 +36,16 @@ FolderWayPtr WayOf(const FolderChain& chain)
     return way;
 }
 
+std::wstring ReadPathOf(const FilePlace& place, const std::wstring& metAt)
+{
+    if (!place.elsewhere || !place.folder)
+        return metAt;
+    std::wstring path = folder_chain::PathOf(place.folder->Chain());
+    if (path.back() != L'\\')
+        path += L'\\';
+    return path + place.name;
+}
+
 HANDLE OpenPlaceForDeletion(const FilePlace& place, DWORD& error)
 {
     if (!place.folder) {

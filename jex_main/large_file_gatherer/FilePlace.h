@@ -43,8 +43,15 @@ struct FilePlace {
     FolderWayPtr folder;
     std::wstring name;
     DWORD volume = 0;
+    // Whether the way names the file's folder otherwise than the path the file was met at: below a
+    // folder reached through a link.
+    bool elsewhere = false;
     uint64_t fileIndex = 0;
 };
+
+// The path to read the file at: the one it was met at, or, where its way names its folder
+// otherwise, the way's, so that the file opened is of the drive its listing was.
+std::wstring ReadPathOf(const FilePlace& place, const std::wstring& metAt);
 
 // Opens the file of the place again for its deletion, with DELETE and FILE_READ_ATTRIBUTES, as
 // itself (a link is not followed); its folder reached from the drive down with each folder checked

@@ -72,7 +72,7 @@ bool CFolderListing::Walk(const std::wstring& root, const CShellItemProc::FileSt
         if (!(entry.attributes & FILE_ATTRIBUTE_DIRECTORY)) {
             if (!(entry.attributes & FILE_ATTRIBUTE_DEVICE)) {
                 const WIN32_FIND_DATAW data = FindData(entry);
-                FilePlace place{folder.way, std::move(entry.name), folder.volume, entry.fileIndex};
+                FilePlace place{folder.way, std::move(entry.name), folder.volume, folder.elsewhere, entry.fileIndex};
                 goOn = fileStep(path, data, place);
             }
         } else if (subfolder && folderStep(path)) {
@@ -89,9 +89,13 @@ std::shared_ptr<const CHeldFolder> CFolderListing::Hold(Folder& folder)
     if (!folder.holder) {
         FolderChain chain;
         DWORD error = ERROR_SUCCESS;
-        if (!folder_chain::Record(FolderPathOf(folder.path), chain, error))
+        // The category's own path is followed where it is a link, as a walk of it by its name
+        // would; below it no link is entered.
+        const std::wstring path = FolderPathOf(folder.path);
+        if (!folder_chain::Follow(path, chain, error))
             return nullptr;
         folder.way = WayOf(chain);
+        folder.elsewhere = folder_chain::PathOf(chain) != path;
         return std::make_shared<const CHeldFolder>(chain);
     }
     auto held = std::make_shared<const CHeldFolder>(*folder.holder, folder.name, folder.holder->Volume(), folder.fileIndex);
@@ -122,6 +126,7 @@ void CFolderListing::List(Folder& folder)
             subfolder->fileIndex = static_cast<uint64_t>(listed.FileId.QuadPart);
             subfolder->holder = held;
             subfolder->way = folder.way;
+            subfolder->elsewhere = folder.elsewhere;
         }
         // A reparse point's tag is told where a plain entry's extended attributes' size is.
         folder.entries.push_back({std::move(name), attributes, FileTimeOf(listed.CreationTime),

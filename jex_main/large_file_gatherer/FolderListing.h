@@ -1,12 +1,13 @@
 // The walk of a file-system folder with the folders below it listed on several threads ahead of
 // it: each folder's entries in the order the file system lists them, each folder entered where it
 // stands when the folder step agrees, links and mount points never entered. The first folder is
-// reached from its drive down, and each folder below is opened relative to the folder holding it,
-// held by handle and listed through that handle once it shows the very folder its holder listed;
-// a folder that cannot be held so is walked as an empty one. The listing tells each file's size,
-// times, attributes and file index, so that no file is opened to learn where it lies. Listing
-// ahead changes what the walk meets only for a tree that changes while it is walked, as any walk
-// of a changing tree may.
+// reached from its drive down, following its own path where that is a link (inside the machine
+// only), and each folder below is opened relative to the folder holding it, held by handle and
+// listed through that handle once it shows the very folder its holder listed; a folder that
+// cannot be held so is walked as an empty one. The listing tells each file's size, times,
+// attributes and file index, so that no file is opened to learn where it lies. Listing ahead
+// changes what the walk meets only for a tree that changes while it is walked, as any walk of a
+// changing tree may.
 #pragma once
 
 #include "FilePlace.h"
@@ -52,6 +53,7 @@ private:
         uint64_t fileIndex = 0;                      // as the folder holding it listed it
         std::shared_ptr<const CHeldFolder> holder;   // held until this folder is opened
         FolderWayPtr way;                            // the holder's way, then, once held, its own
+        bool elsewhere = false;                      // the way names it otherwise than its path
         DWORD volume = 0;
         State state = State::Queued;
         bool listedAhead = false;

@@ -2,16 +2,20 @@
 
 #include "FolderListing.h"
 
+#include <algorithm>
+
 namespace {
 
-// Files are handed over in batches, and no more wait than enough to keep the readers busy.
+// Files are handed over in batches, and no more wait than enough to keep the readers busy. The
+// first batches are small, so that the scan and the readers start on the first files at once.
+constexpr size_t kFirstBatch = 8;
 constexpr size_t kBatch = 128;
 constexpr size_t kAhead = 4096;
 
 } // namespace
 
 CWalkAhead::CWalkAhead(const CShellItemProc& item, HANDLE userToken, std::function<void(std::vector<File>& batch)> listed)
-    : listed_(std::move(listed))
+    : listed_(std::move(listed)), batchSize_(kFirstBatch)
 {
     thread_.Start(1, userToken, [this, &item, userToken] { Walk(item, userToken); });
 }
@@ -47,8 +51,9 @@ bool CWalkAhead::Publish()
         return false;
     waiting_ += batch_.size();
     batches_.push_back(std::move(batch_));
+    batchSize_ = std::min(batchSize_ * 2, kBatch);
     batch_.clear();
-    batch_.reserve(kBatch);
+    batch_.reserve(batchSize_);
     changed_.notify_all();
     return true;
 }
@@ -56,11 +61,11 @@ bool CWalkAhead::Publish()
 void CWalkAhead::Walk(const CShellItemProc& item, HANDLE userToken)
 {
     CFolderListing listing(userToken);
-    batch_.reserve(kBatch);
+    batch_.reserve(batchSize_);
     const bool whole = item.Walk(
         [this](const std::wstring& path, const WIN32_FIND_DATAW& data, FilePlace& place) {
             batch_.push_back({path, data, std::move(place), 0});
-            return batch_.size() < kBatch || Publish();
+            return batch_.size() < batchSize_ || Publish();
         },
         [](const std::wstring&) { return true; },
         [&listing](const std::wstring& folder, const CShellItemProc::FileStep& fileStep,

@@ -41,6 +41,7 @@ private:
 
     std::function<void(std::vector<File>& batch)> listed_;
     std::vector<File> batch_;  // the walking thread's files not yet handed over
+    size_t batchSize_;         // the files that make the next batch
 
     std::mutex lock_;
     std::condition_variable changed_;

@@ -30,7 +30,7 @@ std::vector<const FileObject*>& OpenFiles()
 } // namespace
 
 FileObject::FileObject(int fd, Place place, DWORD access, DWORD shareMode)
-    : fd_(fd), place_(std::move(place)), access_(access), share_(shareMode)
+    : fd_(fd), place_(std::move(place)), access_(access), share_(shareMode), serial_(place_.volumeSerial)
 {
 }
 

@@ -51,8 +51,8 @@ public:
     int Descriptor() const { return fd_; }
     const std::string& Path() const { return place_.host; }
     const Place& Where() const { return place_; }
-    // The serial of the drive the file was opened on, looked up once per handle; a name opened
-    // in a folder takes the folder's.
+    // The serial of the drive the file was opened on, as the path's resolution told it, else looked
+    // up once per handle; a name opened in a folder takes the folder's.
     DWORD VolumeSerial();
     void TakeVolumeSerial(DWORD serial) { serial_ = serial; }
     // The handle was opened on a mount point as itself: its status says so.

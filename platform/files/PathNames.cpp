@@ -1,6 +1,8 @@
 // Path names and the current folder.
+#include "FileObject.h"
 #include "FilePaths.h"
 
+#include "platform/Machine.h"
 #include "platform/Text.h"
 #include "platform/win/Errors.h"
 #include "platform/win/Files.h"
@@ -55,6 +57,23 @@ DWORD GetFullPathNameW(LPCWSTR fileName, DWORD bufferLength, LPWSTR buffer, LPWS
         *filePart = slash + 1 < full.size() ? buffer + slash + 1 : nullptr;
     }
     return result;
+}
+
+DWORD GetFinalPathNameByHandleW(HANDLE file, LPWSTR filePath, DWORD filePathLength, DWORD flags)
+{
+    if (flags & ~FILE_NAME_OPENED) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    const FileObject* object = FileObject::FromHandle(file);
+    if (!object)
+        return 0;
+    const std::wstring path = platform::WindowsPath(MachineHostPathOf(object->Descriptor()));
+    if (path.empty()) {
+        SetLastError(ERROR_PATH_NOT_FOUND);
+        return 0;
+    }
+    return CopyToBuffer(L"\\\\?\\" + path, filePath, filePathLength);
 }
 
 DWORD GetLongPathNameW(LPCWSTR shortPath, LPWSTR longPath, DWORD bufferLength)

@@ -369,6 +369,19 @@ int OpenInFolder(int folderFd, const std::string& name, int flags, unsigned mode
     return OpenBeneath(Area {PathOf(own), std::string(), std::make_shared<Descriptor>(own)}, name, flags, mode, 0);
 }
 
+std::string MachineHostPathOf(int fd)
+{
+    struct stat status {};
+    if (fstat(fd, &status) != 0 || status.st_nlink == 0)
+        return {};
+    const std::string real = RealPathOf(fd);
+    Area area;
+    std::string relative;
+    if (real.empty() || real.front() != '/' || !AreaHolding(real, area, relative))
+        return {};
+    return Join(area.folder, relative);
+}
+
 bool Resolve(const std::wstring& fullPath, Place& place, unsigned& error)
 {
     place = Place();
@@ -414,6 +427,9 @@ bool Resolve(const std::wstring& fullPath, Place& place, unsigned& error)
     }
     place.host = given.empty() ? area.folder : area.folder + "/" + given;
     place.writeProtected = IsWriteProtected(machine, place.host);
+    // Told here, where the machine is at hand, so that a handle's serial costs no look at it.
+    const DriveInfo* holder = DriveOfHostPath(machine, place.host);
+    place.volumeSerial = holder ? holder->serial : 0;
     if (!area.fd)
         return true;
     int watch = -1;

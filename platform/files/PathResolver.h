@@ -6,6 +6,7 @@
 
 #include "core/FileIdentity.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <sys/stat.h>
@@ -41,6 +42,7 @@ struct Place {
     struct statx status {};
     int watch = -1;                      // the folder's watch (platform/files/FolderCache.h); -1 for none
     bool writeProtected = false;         // whether the drive holding it, or the drive's disk, is read-only
+    int64_t volumeSerial = -1;           // the serial of the drive holding it; -1 where not looked up
     // Whether it is a place of the process's own: in the program folder while that folder is root's
     // alone and the process acts for the machine's user, reached without a link. The layer acts
     // there with the process's own rights and follows no link.
@@ -59,6 +61,11 @@ struct Place {
 // Opens a name of an open folder, following it where it is a link only while the link stays inside
 // the machine; -1 with errno set (EXDEV: the link leads out of the machine).
 int OpenInFolder(int folderFd, const std::string& name, int flags, unsigned mode = 0);
+
+// The host path, as the machine names it, of an open file: the path the kernel knows it by (the
+// links that led to it resolved), taken below the machine's folder or the program folder as the
+// machine names them; "" when it lies outside both or is linked nowhere any more.
+std::string MachineHostPathOf(int fd);
 
 // Resolves a full Windows path ("X:\..." without "." or ".."), after the system folder's
 // redirection. False with the Windows error in error when it names nothing of the machine.

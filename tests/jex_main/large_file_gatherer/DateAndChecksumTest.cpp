@@ -96,11 +96,11 @@ TEST_F(GathererTest, AContentSumReadsOnlyTheFileTheListingFound)
     CloseHandle(file);
     const auto read = [&] {
         CContentSum sum;
-        sum.Read(listed, identity.dwVolumeSerialNumber, folder_chain::FileIndexOf(identity), 5000, false);
+        sum.Read(listed, identity.dwVolumeSerialNumber, folder_chain::FileIndexOf(identity), 5000, CContentSum::Part::Ends);
         return sum;
     };
     const CContentSum found = read();
-    ASSERT_TRUE(found.Has(true));
+    ASSERT_TRUE(found.Has(CContentSum::Part::Whole));
 
     const std::string data = machine.Root() + "/data";
     std::filesystem::rename(data + "/listed.bin", data + "/moved.bin");

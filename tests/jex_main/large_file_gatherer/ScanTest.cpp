@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <random>
@@ -380,4 +381,53 @@ TEST_F(GathererTest, LinksAreNeverFollowedSoLoopsEndAndFoundFilesComeLargestFirs
         if (file.item && file.item->GetInfo()->size == 2 * kMiB)
             twoMiB.push_back(file.path);
     EXPECT_EQ(std::vector<std::wstring>(found.begin() + 1, found.end()), twoMiB);
+}
+
+// A folder the user moved to another drive and linked back at its old name still is a category of
+// its files: its own path is followed, to a folder of the machine only, and below it no link is
+// entered. Its files are read and deleted where its listing found them.
+TEST_F(GathererTest, ACategoryFolderThatIsALinkIsFollowedInsideTheMachineAndNoLinkBelowIt)
+{
+    HRESULT shell = E_FAIL;
+    ASSERT_EQ(gatherer->Init(&shell), RESULT_OK);
+    MakeFile("data/Moved/Downloads/film.iso", "0123456789");
+    MakeFile("data/Moved/Downloads/Old/film copy.iso", "0123456789");
+    MakeFile("data/Elsewhere/secret.bin", "abcdefghij");
+    const std::string root = machine.Root();
+    std::filesystem::create_directory_symlink(root + "/data/Elsewhere", root + "/data/Moved/Downloads/Old/Shortcut");
+    std::filesystem::create_directories(root + "/drive_c/Users/Public");
+    std::filesystem::create_directory_symlink(root + "/data/Moved/Downloads", root + "/drive_c/Users/Public/Downloads");
+    const std::string outside = root + "-outside";
+    std::filesystem::create_directories(outside);
+    std::ofstream(outside + "/host.bin") << "host";
+    std::filesystem::create_directory_symlink(outside, root + "/drive_c/Users/Public/Host");
+
+    IBigFileCatagory* downloads = gatherer->AddCatagory(L"C:\\Users\\Public\\Downloads");
+    ASSERT_NE(downloads, nullptr);
+    downloads->ChangeCheckState();
+    IBigFileCatagory* host = gatherer->AddCatagory(L"C:\\Users\\Public\\Host");
+    if (host)
+        host->ChangeCheckState();
+    CRecordingSink sink;
+    ASSERT_EQ(Scan(1, true, sink), RESULT_OK);
+    std::filesystem::remove_all(outside);
+    const std::wstring film = L"C:\\Users\\Public\\Downloads\\film.iso";
+    const std::wstring copy = L"C:\\Users\\Public\\Downloads\\Old\\film copy.iso";
+    // The two equal files, one the other's first copy, and nothing else.
+    const std::vector<std::wstring> first = PathsOf(sink.scanned, true);
+    ASSERT_EQ(first.size(), 1u);
+    ASSERT_EQ(sink.same.size(), 1u);
+    EXPECT_EQ(sink.same[0].second, first[0]);
+    std::vector<std::wstring> met{first[0], sink.same[0].first};
+    std::sort(met.begin(), met.end());
+    EXPECT_EQ(met, (std::vector<std::wstring>{copy, film}));
+    EXPECT_EQ(PathsOf(sink.scanned, false), std::vector<std::wstring>{});
+
+    Found(copy)->ChangeCheckState();
+    CRecordingSink emptied;
+    ASSERT_EQ(gatherer->EmptyGarbage(&emptied), RESULT_OK);
+    ASSERT_EQ(emptied.emptied.size(), 1u);
+    EXPECT_TRUE(emptied.emptied[0].deleted);
+    EXPECT_FALSE(std::filesystem::exists(root + "/data/Moved/Downloads/Old/film copy.iso"));
+    EXPECT_TRUE(std::filesystem::exists(root + "/data/Moved/Downloads/film.iso"));
 }

@@ -10,6 +10,7 @@
 #include <cwchar>
 #include <unistd.h>
 
+using files_test::Root;
 using files_test::WriteText;
 
 namespace {
@@ -105,6 +106,36 @@ TEST(PathNames, LongAndShortFormsAreThePathOfAnExistingFile)
     EXPECT_EQ(GetLongPathNameW(L"C:\\Program Files", buffer, 5), 17u);
     EXPECT_EQ(GetLongPathNameW(L"C:\\Nothing Here", buffer, MAX_PATH), 0u);
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+}
+
+TEST(PathNames, AHandlesFinalPathIsWhereTheLinksOnTheWayLed)
+{
+    ASSERT_TRUE(CreateDirectoryW(L"C:\\Data", nullptr) && CreateDirectoryW(L"C:\\Data\\Real", nullptr));
+    ASSERT_TRUE(WriteText(L"C:\\Data\\Real\\a.txt", "x"));
+    ASSERT_EQ(symlink("Data/Real", (Root() + "/drive_c/Docs").c_str()), 0);
+    const auto finalPath = [](const wchar_t* path, DWORD flags = FILE_NAME_NORMALIZED) {
+        files_test::HandleGuard file(CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                                                 OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+        wchar_t buffer[MAX_PATH] = {};
+        const DWORD length = file.valid() ? GetFinalPathNameByHandleW(file.get(), buffer, MAX_PATH, flags) : 0;
+        return length && length < MAX_PATH ? std::wstring(buffer, length) : std::wstring();
+    };
+    EXPECT_EQ(finalPath(L"C:\\Docs\\a.txt"), L"\\\\?\\C:\\Data\\Real\\a.txt");
+    EXPECT_EQ(finalPath(L"c:\\docs"), L"\\\\?\\C:\\Data\\Real");
+    EXPECT_EQ(finalPath(L"C:\\"), L"\\\\?\\C:\\");
+    EXPECT_EQ(finalPath(L"C:\\Docs", VOLUME_NAME_DOS | FILE_NAME_OPENED), L"\\\\?\\C:\\Data\\Real");
+    EXPECT_EQ(finalPath(L"C:\\Docs", 1 /* VOLUME_NAME_GUID */), L"");
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+
+    files_test::HandleGuard file(CreateFileW(L"C:\\Docs\\a.txt", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                                             nullptr, OPEN_EXISTING, 0, nullptr));
+    wchar_t small[4];
+    EXPECT_EQ(GetFinalPathNameByHandleW(file.get(), small, 4, FILE_NAME_NORMALIZED), 23u);
+    // A file linked nowhere any more has no path.
+    ASSERT_TRUE(DeleteFileW(L"C:\\Data\\Real\\a.txt"));
+    wchar_t buffer[MAX_PATH];
+    EXPECT_EQ(GetFinalPathNameByHandleW(file.get(), buffer, MAX_PATH, FILE_NAME_NORMALIZED), 0u);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PATH_NOT_FOUND));
 }
 
 TEST(PathNames, TemporaryFileNamesAreMadeOnceEach)

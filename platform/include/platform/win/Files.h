@@ -245,6 +245,13 @@ BOOL FindClose(HANDLE findFile);
 DWORD GetFullPathNameW(LPCWSTR fileName, DWORD bufferLength, LPWSTR buffer, LPWSTR* filePart);
 DWORD GetLongPathNameW(LPCWSTR shortPath, LPWSTR longPath, DWORD bufferLength);
 DWORD GetShortPathNameW(LPCWSTR longPath, LPWSTR shortPath, DWORD bufferLength);
+// The path of the file a handle has open, as "\\?\" and its drive path, with the links that led
+// to it resolved; only drive paths (VOLUME_NAME_DOS) are told. 0 with ERROR_PATH_NOT_FOUND where
+// the file is linked nowhere any more or lies outside the machine.
+#define FILE_NAME_NORMALIZED 0x0u
+#define FILE_NAME_OPENED 0x8u
+#define VOLUME_NAME_DOS 0x0u
+DWORD GetFinalPathNameByHandleW(HANDLE file, LPWSTR filePath, DWORD filePathLength, DWORD flags);
 DWORD GetCurrentDirectoryW(DWORD bufferLength, LPWSTR buffer);
 DWORD GetCurrentDirectoryA(DWORD bufferLength, LPSTR buffer);
 BOOL SetCurrentDirectoryW(LPCWSTR pathName);

@@ -6,9 +6,37 @@
 
 #include <cerrno>
 #include <csignal>
+#include <linux/futex.h>
 #include <unistd.h>
 
 namespace platform {
+
+namespace {
+
+// The mutex's word as the kernel's robust futexes define it: the owner's thread id, with a bit for
+// sleepers and one for an owner that died, which the kernel sets and wakes a sleeper for.
+std::atomic<uint32_t>& LockWord(pthread_mutex_t& mutex)
+{
+    return *reinterpret_cast<std::atomic<uint32_t>*>(&mutex.__data.__lock);
+}
+
+// Sleeps while the mutex is owned, at most timeoutMs, until its owner releases it or dies. The C
+// library's own sleep on a robust mutex ends the process when the kernel finds no page behind the
+// word, as it does when another user of the machine cuts the cell's file in the instant before the
+// sleep; this one returns then, and the next look at the cell finds it lost.
+void SleepWhileOwned(pthread_mutex_t& mutex, DWORD timeoutMs)
+{
+    std::atomic<uint32_t>& word = LockWord(mutex);
+    uint32_t seen = word.load();
+    if (seen == 0 || (seen & FUTEX_OWNER_DIED) != 0)
+        return;
+    // the owner's release wakes a sleeper only where the word says one sleeps
+    if ((seen & FUTEX_WAITERS) == 0 && !word.compare_exchange_strong(seen, seen | FUTEX_WAITERS))
+        return;
+    FutexWait(word, seen | FUTEX_WAITERS, timeoutMs);
+}
+
+} // namespace
 
 IWaitable::Take MutexObject::Taken(int rc)
 {
@@ -39,21 +67,25 @@ DWORD MutexObject::Wait(DWORD timeoutMs)
 {
     if (Damaged())
         return WAIT_ABANDONED;
-    pthread_mutex_t* mutex = &Cell().mutex;
+    pthread_mutex_t& mutex = Cell().mutex;
     const Deadline deadline(timeoutMs);
-    int rc = pthread_mutex_trylock(mutex);
-    while (rc == EBUSY || (rc == ETIMEDOUT && !deadline.Passed())) {
-        if (rc == ETIMEDOUT && Damaged())
+    bool slept = false;
+    int rc;
+    while ((rc = pthread_mutex_trylock(&mutex)) == EBUSY && !deadline.Passed()) {
+        SleepWhileOwned(mutex, deadline.Remaining(kLookAtCellMs));
+        slept = true;
+        if (Damaged())
             return WAIT_ABANDONED;
-        const timespec until = Deadline(deadline.Remaining(kLookAtCellMs)).Monotonic();
-        rc = pthread_mutex_clocklock(mutex, CLOCK_MONOTONIC, &until);
     }
+    // A take clears the sleepers' bit: others may still sleep, and this thread's release wakes them.
+    if (slept && (rc == 0 || rc == EOWNERDEAD))
+        LockWord(mutex).fetch_or(FUTEX_WAITERS);
     switch (Taken(rc)) {
     case Take::Yes: return WAIT_OBJECT_0;
     case Take::Abandoned: return WAIT_ABANDONED;
     case Take::No: break;
     }
-    if (rc == ETIMEDOUT)
+    if (rc == EBUSY)
         return WAIT_TIMEOUT;
     SetLastError(ErrorFromErrno(rc));
     return WAIT_FAILED;

@@ -17,8 +17,9 @@
 // object is found and reached. The guard leaves that as it is and costs a wait one look at a flag.
 // It chains to whatever handled SIGBUS before it (the crash filter, or AddressSanitizer's handler,
 // which lets a program put its own first), and the crash filter asks it first when installed later.
-// Left open: a cell cut in the instant between the C library's look at a contended mutex and its
-// sleep on it makes that sleep fail with EFAULT, which the C library takes for a fatal error.
+// A cell cut in the instant before a sleep on one of its words makes the kernel refuse the sleep
+// (EFAULT), which the C library's own sleeps take for a fatal error: every sleep on a cell is the
+// layer's own (Futex.h), and returns then.
 #pragma once
 
 #include <atomic>

@@ -296,8 +296,8 @@ void SyncBlock::SetUp(const SyncSetup& setup)
     cell.depth = 0;
     cell.ownerThread = 0;
     cell.abandoned = 0;
-    if (setup.kind == SyncKind::Mutex && setup.initialOwner) {
-        pthread_mutex_lock(&cell.mutex);
+    // Never a sleep: another user of the machine may have written the word meanwhile.
+    if (setup.kind == SyncKind::Mutex && setup.initialOwner && pthread_mutex_trylock(&cell.mutex) == 0) {
         cell.depth = 1;
         cell.ownerThread = gettid();
     }

@@ -7,7 +7,9 @@
 #include <fcntl.h>
 #include <mutex>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace platform {
 
@@ -73,15 +75,41 @@ RunCell* FreeSlot()
     return &chunk->slots[0];
 }
 
+// Gives the file a block behind each of its first size bytes, keeping what they hold; 0 or errno.
+int Reserve(int fd, size_t size)
+{
+    struct stat file {};
+    if (fstat(fd, &file) != 0)
+        return errno;
+    const auto wanted = static_cast<off_t>(size);
+    if (file.st_size >= wanted && file.st_blocks * 512 >= wanted)
+        return 0; // a cell whose blocks are there, as one joined again is
+    if (file.st_size == 0) {
+        // An empty file holds nothing to keep, and written zeroes cost a fraction of an allocation.
+        const std::vector<char> zeroes(size);
+        size_t written = 0;
+        while (written < size) {
+            const ssize_t rc = pwrite(fd, zeroes.data() + written, size - written, static_cast<off_t>(written));
+            if (rc == 0)
+                return ENOSPC;
+            if (rc < 0 && errno != EINTR)
+                return errno;
+            written += rc > 0 ? static_cast<size_t>(rc) : 0;
+        }
+        return 0;
+    }
+    int rc;
+    do
+        rc = posix_fallocate(fd, 0, wanted);
+    while (rc == EINTR);
+    return rc;
+}
+
 } // namespace
 
 RunCell* RunCell::Map(int fd, size_t size)
 {
-    int rc;
-    do
-        rc = posix_fallocate(fd, 0, static_cast<off_t>(size));
-    while (rc == EINTR);
-    if (rc != 0) {
+    if (const int rc = Reserve(fd, size); rc != 0) {
         SetLastError(ErrorFromErrno(rc));
         return nullptr;
     }

@@ -265,7 +265,9 @@ uint32_t CZipArchive::ExtractInto(int index, HANDLE file)
         return written;
     FILE_BASIC_INFO basic {};
     basic.FileAttributes = KeptAttributes(cached_.attributes);
-    return !basic.FileAttributes || SetFileInformationByHandle(file, FileBasicInfo, &basic, sizeof(basic))
+    // The made file carries the archive bit already: most entries need no attributes written.
+    const bool asMade = (basic.FileAttributes & ~FILE_ATTRIBUTE_ARCHIVE) == 0;
+    return asMade || SetFileInformationByHandle(file, FileBasicInfo, &basic, sizeof(basic))
                ? ZIP_OK
                : Refused(ZIP_WRITE_ERROR);
 }

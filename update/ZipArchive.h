@@ -47,8 +47,9 @@ public:
     // A relative destination lies under the folder that was current when the archive was opened.
     // A directory entry makes its folder; a file entry is written whole or removed again.
     uint32_t Extract(int index, const wchar_t* destPath);
-    // Writes file entry index into a file the caller opened for writing, with its times and
-    // attributes; what to do with the file on failure is the caller's.
+    // Writes file entry index into a file the caller made for it (with FILE_ATTRIBUTE_NORMAL, which
+    // a made file carries as the archive bit), with its times and attributes; what to do with the
+    // file on failure is the caller's.
     uint32_t ExtractInto(int index, HANDLE file);
     // Where a destination lies: a relative one under the folder current when the archive was opened.
     std::wstring Destination(const std::wstring& path) const;

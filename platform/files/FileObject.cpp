@@ -107,9 +107,10 @@ bool FileObject::RenameNow(Place target, bool replace)
         return FailFromErrno(place_);
     if (entry.st_dev != status.device || entry.st_ino != status.inode)
         return Fail(ERROR_FILE_NOT_FOUND);
+    // The host refuses a file put onto a folder itself (EISDIR), but puts a folder onto an empty one.
     struct stat existing {};
-    if (replace && fstatat(target.parent->Fd(), target.name.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0 &&
-        S_ISDIR(existing.st_mode))
+    if (replace && status.directory &&
+        fstatat(target.parent->Fd(), target.name.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(existing.st_mode))
         return Fail(ERROR_ACCESS_DENIED);
     if (!PutInPlace(place_.parent->Fd(), place_.name.c_str(), target, replace)) {
         const int err = errno;

@@ -192,6 +192,21 @@ int WatchFolder(int folderFd)
     return watch;
 }
 
+int WatchFolder(const Descriptor& folder)
+{
+    std::atomic<int>& kept = folder.KeptWatch();
+    const int watch = kept.load(std::memory_order_relaxed);
+    {
+        // A watch that ended (its folder removed, the queue overflowed, a fork) is one no more.
+        std::lock_guard<std::mutex> lock(g_mutex);
+        if (watch >= 0 && g_watches.count(watch))
+            return watch;
+    }
+    const int fresh = WatchFolder(folder.Fd());
+    kept.store(fresh, std::memory_order_relaxed);
+    return fresh;
+}
+
 std::shared_ptr<Descriptor> KeptFolder(const std::string& key, int& watch, std::vector<FolderStep>* steps)
 {
     std::lock_guard<std::mutex> lock(g_mutex);

@@ -28,6 +28,9 @@ struct FolderStep {
 // Starts watching an open folder for names that come, go or are renamed in it, and for its own
 // move or removal; the watch's number, or -1 when it cannot be watched (nothing is kept then).
 int WatchFolder(int folderFd);
+// The same for a folder held by its descriptor, watched once for as long as the watch lasts: a
+// folder that names are made in one after another is not watched again per name.
+int WatchFolder(const Descriptor& folder);
 
 // The folder kept under key, or null; with the watch of that folder and, where asked for, the
 // steps it was reached through.

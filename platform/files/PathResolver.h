@@ -6,6 +6,7 @@
 
 #include "core/FileIdentity.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -23,9 +24,12 @@ public:
     Descriptor(const Descriptor&) = delete;
     Descriptor& operator=(const Descriptor&) = delete;
     int Fd() const { return fd_; }
+    // The folder's watch as FolderCache last gave it for this descriptor; -1 before.
+    std::atomic<int>& KeptWatch() const { return watch_; }
 
 private:
     int fd_;
+    mutable std::atomic<int> watch_ {-1};
 };
 
 // Where a Windows path leads on the host.

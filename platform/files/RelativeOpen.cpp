@@ -10,6 +10,7 @@
 #include "platform/win/NtFiles.h"
 
 #include <cerrno>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -134,12 +135,29 @@ int CreateName(int folderFd, const std::string& name, ACCESS_MASK access, ULONG 
 // The name of the folder's entry whose Windows name equals that of the name ignoring case (empty
 // when none does), from the index kept by the folder's watch: a folder that names are made in one
 // after another is read once, not once per name.
-std::string NameIgnoringCase(int folderFd, const std::string& name)
+std::string NameIgnoringCase(const Descriptor& folder, const std::string& name)
 {
     // Every change reported so far, this process's own creates and renames among them, reaches the
     // index before it is asked.
     platform::Machine();
-    return EntryIgnoringCase(folderFd, WatchFolder(folderFd), name);
+    return EntryIgnoringCase(folder.Fd(), WatchFolder(folder), name);
+}
+
+// The name a file made in the folder takes: the name itself where the folder holds it, else the
+// case of a name the folder holds already that equals it ignoring case, as Windows' file systems do.
+std::string NameToMake(const Descriptor& folder, const std::string& name)
+{
+    platform::Machine();
+    std::string found;
+    unsigned char type = DT_UNKNOWN;
+    // The kept index answers without a look at the disk, where the folder has one.
+    if (!FindEntry(folder.Fd(), WatchFolder(folder), name, found, type)) {
+        struct stat st {};
+        if (fstatat(folder.Fd(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 || errno != ENOENT)
+            return name;
+        found = EntryIgnoringCase(folder.Fd(), -1, name);
+    }
+    return found.empty() ? name : found;
 }
 
 // What one open or creation asks for.
@@ -173,13 +191,8 @@ NTSTATUS Open(HANDLE& handle, const OBJECT_ATTRIBUTES& attributes, const Request
     if ((!opens || (request.access & (kWriteRights | kDeleteRights | FILE_WRITE_ATTRIBUTES))) && place.writeProtected)
         return STATUS_MEDIA_WRITE_PROTECTED;
     const bool ignoresCase = attributes.Attributes & OBJ_CASE_INSENSITIVE;
-    // A name made here takes the case of a name the folder holds already, as Windows' file systems do.
-    struct stat st {};
-    if (!opens && ignoresCase && fstatat(folder->Fd(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT) {
-        const std::string found = NameIgnoringCase(folder->Fd(), name);
-        if (!found.empty())
-            name = found;
-    }
+    if (!opens && ignoresCase)
+        name = NameToMake(*folder, name);
     int openFlags = 0;
     bool created = false;
     const auto openOrCreate = [&] {
@@ -189,7 +202,7 @@ NTSTATUS Open(HANDLE& handle, const OBJECT_ATTRIBUTES& attributes, const Request
     };
     int fd = openOrCreate();
     if (fd < 0 && errno == ENOENT && opens && ignoresCase) {
-        const std::string found = NameIgnoringCase(folder->Fd(), name);
+        const std::string found = NameIgnoringCase(*folder, name);
         if (!found.empty()) {
             name = found;
             fd = openOrCreate();
@@ -201,6 +214,7 @@ NTSTATUS Open(HANDLE& handle, const OBJECT_ATTRIBUTES& attributes, const Request
     place.name = name;
     // Only a caller that refuses folders has the opened file looked at here: a look less per file
     // for one that checks the handle itself.
+    struct stat st {};
     if ((request.options & FILE_NON_DIRECTORY_FILE) && (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode))) {
         close(fd);
         return S_ISDIR(st.st_mode) ? STATUS_FILE_IS_A_DIRECTORY : STATUS_UNSUCCESSFUL;

@@ -7,6 +7,7 @@
 #include "platform/Text.h"
 #include "platform/Windows.h"
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -122,6 +123,13 @@ private:
     std::map<std::wstring, std::unique_ptr<CHeldFolder>, IgnoringCaseLess> held_;
 };
 
+// A piece to copy or compare a file of size bytes through, no larger than the file: a package's many
+// small files cost no megabyte of zeroes each.
+std::vector<uint8_t> PieceFor(LONGLONG size)
+{
+    return std::vector<uint8_t>(static_cast<size_t>(std::clamp<LONGLONG>(size, 1, kCopyPiece)));
+}
+
 // Copies the file, its bytes, attributes, times and mode, to a new file of the folder, whose handle
 // copy then holds; the copy is not yet on the disk.
 bool CopyInto(HANDLE from, const CHeldFolder& folder, const std::wstring& name, Handle& copy)
@@ -133,11 +141,14 @@ bool CopyInto(HANDLE from, const CHeldFolder& folder, const std::wstring& name, 
         SetLastError(error);
         return false;
     }
-    std::vector<uint8_t> piece(kCopyPiece);
+    LARGE_INTEGER size {};
+    if (!GetFileSizeEx(from, &size))
+        return false;
+    std::vector<uint8_t> piece = PieceFor(size.QuadPart);
     for (;;) {
         DWORD read = 0;
         DWORD written = 0;
-        if (!ReadFile(from, piece.data(), kCopyPiece, &read, nullptr))
+        if (!ReadFile(from, piece.data(), static_cast<DWORD>(piece.size()), &read, nullptr))
             return false;
         if (read == 0)
             break;
@@ -479,13 +490,14 @@ bool SameBytes(HANDLE one, HANDLE other)
     LARGE_INTEGER otherSize {};
     if (!GetFileSizeEx(one, &oneSize) || !GetFileSizeEx(other, &otherSize) || oneSize.QuadPart != otherSize.QuadPart)
         return false;
-    std::vector<uint8_t> onePiece(kCopyPiece);
-    std::vector<uint8_t> otherPiece(kCopyPiece);
+    std::vector<uint8_t> onePiece = PieceFor(oneSize.QuadPart);
+    std::vector<uint8_t> otherPiece = PieceFor(oneSize.QuadPart);
+    const auto pieceBytes = static_cast<DWORD>(onePiece.size());
     for (;;) {
         DWORD oneRead = 0;
         DWORD otherRead = 0;
-        if (!ReadFile(one, onePiece.data(), kCopyPiece, &oneRead, nullptr) ||
-            !ReadFile(other, otherPiece.data(), kCopyPiece, &otherRead, nullptr) || oneRead != otherRead)
+        if (!ReadFile(one, onePiece.data(), pieceBytes, &oneRead, nullptr) ||
+            !ReadFile(other, otherPiece.data(), pieceBytes, &otherRead, nullptr) || oneRead != otherRead)
             return false;
         if (oneRead == 0)
             return true;

@@ -1,5 +1,5 @@
-// A mutex handle: ownership is the robust recursive pthread mutex of its block, held by the owning
-// thread, so the host hands it on with EOWNERDEAD when the owner ends.
+// A mutex handle: ownership is the lock of its block (CellLock.h), held by the owning thread, so that
+// the host marks it when the owner ends; the block counts the owner's takes.
 #pragma once
 
 #include "SyncObject.h"
@@ -21,8 +21,9 @@ public:
     static bool LetGo(SyncCell& cell);
 
 private:
-    // The outcome of a lock attempt, kept in the cell's owner and depth.
-    Take Taken(int rc);
+    // One take without waiting, kept in the cell's owner and depth; busy tells a mutex that another
+    // thread owns.
+    Take TakeOnce(bool& busy);
     // Undoes one take by the calling thread; false when it does not own the mutex.
     bool Untake();
 };

@@ -19,10 +19,9 @@
 // which lets a program put its own first), and the crash filter asks it first when installed later.
 // A cell cut in the instant before a sleep on one of its words makes the kernel refuse the sleep
 // (EFAULT), which the C library's own sleeps take for a fatal error: every sleep on a cell is the
-// layer's own (Futex.h), and returns then. Left open: a cell cut in the few instructions of the C
-// library's release of a robust mutex between its look at the owner and its unlinking of the mutex
-// from the thread's list of held ones makes that release follow null links; only a lock of the
-// layer's own, which keeps no links in the cell, would close it.
+// layer's own (Futex.h), and returns then. The C library's robust mutexes follow links that they
+// keep in the cell, which a cut turns into null pointers: a mutex's lock is the layer's own
+// (CellLock.h), which only writes them.
 #pragma once
 
 #include <atomic>

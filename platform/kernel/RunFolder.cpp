@@ -194,10 +194,13 @@ int CRunFolder::OpenFile(const std::string& name, bool write, RunWriters writers
     }
     struct stat st {};
     int fd = -1;
-    if (fstat(named, &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 1 && MayHaveWritten(st, writers, ownerUid_))
+    const bool stated = fstat(named, &st) == 0;
+    if (stated && S_ISREG(st.st_mode) && st.st_nlink == 1 && MayHaveWritten(st, writers, ownerUid_))
         fd = Reopen(named, write ? O_RDWR : O_RDONLY);
+    // A file its last user removed since it was named is gone, not refused: a name in use by many
+    // processes comes and goes, and its next user makes it afresh.
     if (fd < 0)
-        SetLastError(ERROR_ACCESS_DENIED);
+        SetLastError(stated && st.st_nlink == 0 ? ERROR_FILE_NOT_FOUND : ERROR_ACCESS_DENIED);
     close(named);
     return fd;
 }

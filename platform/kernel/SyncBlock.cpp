@@ -1,5 +1,6 @@
 #include "SyncBlock.h"
 
+#include "CellLock.h"
 #include "MutexObject.h"
 #include "RunFolder.h"
 
@@ -282,13 +283,7 @@ void SyncBlock::SetUp(const SyncSetup& setup)
     SyncCell& cell = *cell_;
     kind_ = static_cast<uint32_t>(setup.kind);
     cell.kind = kind_;
-    pthread_mutexattr_t attributes;
-    pthread_mutexattr_init(&attributes);
-    pthread_mutexattr_settype(&attributes, PTHREAD_MUTEX_RECURSIVE);
-    pthread_mutexattr_setrobust(&attributes, PTHREAD_MUTEX_ROBUST);
-    pthread_mutexattr_setpshared(&attributes, PTHREAD_PROCESS_SHARED);
-    pthread_mutex_init(&cell.mutex, &attributes);
-    pthread_mutexattr_destroy(&attributes);
+    std::memset(&cell.mutex, 0, sizeof(cell.mutex));
     cell.signaled.store(setup.initialState ? 1 : 0);
     cell.sequence.store(0);
     cell.manualReset = setup.manualReset ? 1 : 0;
@@ -297,7 +292,7 @@ void SyncBlock::SetUp(const SyncSetup& setup)
     cell.ownerThread = 0;
     cell.abandoned = 0;
     // Never a sleep: another user of the machine may have written the word meanwhile.
-    if (setup.kind == SyncKind::Mutex && setup.initialOwner && pthread_mutex_trylock(&cell.mutex) == 0) {
+    if (setup.kind == SyncKind::Mutex && setup.initialOwner && TryTakeCellLock(cell.mutex) == CellTake::Taken) {
         cell.depth = 1;
         cell.ownerThread = gettid();
     }

@@ -18,7 +18,7 @@ enum class SyncKind : uint32_t { Mutex = 1, Event = 2 };
 
 struct SyncCell {
     uint32_t kind;
-    pthread_mutex_t mutex;            // a mutex: robust and recursive, held while owned
+    pthread_mutex_t mutex;            // a mutex's lock (CellLock.h): its word and link where the kernel looks
     uint32_t depth;                   // a mutex's: how often its owner took it (written by the owner)
     int32_t ownerThread;              // a mutex's owner thread, 0 when free (written by the owner)
     uint32_t abandoned;               // a mutex's: its owner let go of it without releasing it
@@ -71,7 +71,7 @@ public:
     // closing thread or by a thread that ended is abandoned, and the block goes: its memory, and for
     // a named one its descriptor and mapping, and its file when no other process uses the name.
     // A mutex that another live thread of this process owns stays mapped, since that thread's
-    // robust list still leads into it.
+    // list of held locks still leads into it.
     void AddUse();
     void DropUse();
 

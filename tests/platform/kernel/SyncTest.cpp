@@ -12,6 +12,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 #include <string>
+#include <sys/wait.h>
 #include <thread>
 #include <vector>
 
@@ -478,4 +479,48 @@ TEST(KernelObjectLife, ANamedObjectWhoseFileIsCutEndsItsWaitsAsAbandonedAndIsMad
     EXPECT_TRUE(ReleaseMutex(owned) && ReleaseMutex(owned));
     CloseHandle(owned);
     CloseHandle(again);
+}
+
+TEST(KernelObjectLife, AContendedMutexWhoseFileIsCutNeverEndsTheProcess)
+{
+    // Threads that take turns with a mutex sleep on its cell over and over; a cut may come in the
+    // instant before a sleep, where the host refuses the sleep. It ends their waits, never the
+    // process. Each round's cut lands somewhere else.
+    for (int round = 0; round < 50; ++round) {
+        const std::string cell = platform::MachinePath("run") + "/global.contended " + std::to_string(round);
+        int contending[2];
+        ASSERT_EQ(0, pipe(contending));
+        const pid_t child = fork();
+        if (child == 0) {
+            const HANDLE mutex = CreateMutexW(nullptr, FALSE, (L"Global\\contended " + std::to_wstring(round)).c_str());
+            std::atomic<int> takes {0};
+            std::atomic<bool> lost {false};
+            auto takeTurns = [&] {
+                while (!lost) {
+                    const DWORD result = WaitForSingleObject(mutex, INFINITE);
+                    if (result == WAIT_OBJECT_0 && ++takes == 1000)
+                        (void)!write(contending[1], "", 1);
+                    lost = result != WAIT_OBJECT_0;
+                    ReleaseMutex(mutex);
+                }
+            };
+            std::thread first(takeTurns), second(takeTurns), third(takeTurns);
+            first.join();
+            second.join();
+            third.join();
+            _exit(mutex ? 0 : 1);
+        }
+        char ready;
+        ASSERT_EQ(1, read(contending[0], &ready, 1));
+        close(contending[0]);
+        close(contending[1]);
+        for (int cut = 0; cut < 200; ++cut)
+            EXPECT_TRUE(truncate(cell.c_str(), 0) == 0 && truncate(cell.c_str(), 4096) == 0);
+        int status = 0;
+        ASSERT_EQ(child, waitpid(child, &status, 0));
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+            << "round " << round << " ended with " << (WIFSIGNALED(status) ? "signal " : "exit ")
+            << (WIFSIGNALED(status) ? WTERMSIG(status) : WEXITSTATUS(status));
+        unlink(cell.c_str());
+    }
 }

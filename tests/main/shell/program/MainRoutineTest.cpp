@@ -21,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -339,11 +340,13 @@ TEST(ElevatedMainProgram, LivesWhileTheMachinesUserCutsItsNamedObjectsAndStillAn
         if (entry.is_regular_file())
             cells.emplace_back(entry.path().string(), SizeOf(entry.path().string()));
 
-    // Cut: the program's next look at a cell finds no page behind it.
+    // Cut: the program's next look at a cell finds no page behind it. A cell of an object the
+    // program made for a moment, as its log's mutex, may be gone by then.
+    const auto cutTo = [](const std::string& cell, off_t size) { return truncate(cell.c_str(), size) == 0 || errno == ENOENT; };
     ASSERT_TRUE(testing_support::AsOtherUser([&] {
         bool cut = true;
         for (const auto& cell : cells)
-            cut = truncate(cell.first.c_str(), 0) == 0 && cut;
+            cut = cutTo(cell.first, 0) && cut;
         return cut;
     }));
     // its show-request thread lets go of the lost event and makes it afresh
@@ -354,7 +357,7 @@ TEST(ElevatedMainProgram, LivesWhileTheMachinesUserCutsItsNamedObjectsAndStillAn
     ASSERT_TRUE(testing_support::AsOtherUser([&] {
         bool cut = true;
         for (const auto& cell : cells)
-            cut = truncate(cell.first.c_str(), 0) == 0 && truncate(cell.first.c_str(), cell.second) == 0 && cut;
+            cut = cutTo(cell.first, 0) && cutTo(cell.first, cell.second) && cut;
         return cut;
     }));
     HANDLE event = nullptr;

@@ -1,6 +1,7 @@
 #include "update/UnzipFile.h"
 
 #include "update/EntryName.h"
+#include "update/EntryWriter.h"
 #include "update/FileEntry.h"
 #include "update/UpdateResults.h"
 
@@ -64,28 +65,33 @@ public:
     explicit CEntryFolders(const CUnzipFile::DestinationFolder& destination) : destination_(destination) {}
 
     // The held folder of all parts but the last, the file's name; null with error set.
-    const CHeldFolder* FolderOf(const std::vector<std::wstring>& parts, DWORD& error)
+    std::shared_ptr<const CHeldFolder> FolderOf(const std::vector<std::wstring>& parts, DWORD& error)
     {
-        if (!root_ && !(root_ = destination_(error)))
-            return nullptr;
+        if (!root_) {
+            const CHeldFolder* root = destination_(error);
+            if (!root)
+                return nullptr;
+            // The caller's, held for the whole extraction.
+            root_ = std::shared_ptr<const CHeldFolder>(std::shared_ptr<const CHeldFolder>(), root);
+        }
         const std::vector<std::wstring> folders(parts.begin(), parts.end() - 1);
         if (folders.empty())
             return root_;
         if (last_ && folders.size() == lastParts_.size() &&
             std::equal(folders.begin(), folders.end(), lastParts_.begin(),
                        [](const std::wstring& a, const std::wstring& b) { return platform::EqualsIgnoringCase(a, b); }))
-            return last_.get();
+            return last_;
         last_ = HoldFoldersBelow(*root_, folders, error);
         if (!last_)
             return nullptr;
         lastParts_ = folders;
-        return last_.get();
+        return last_;
     }
 
 private:
     const CUnzipFile::DestinationFolder& destination_;
-    const CHeldFolder* root_ = nullptr;
-    std::unique_ptr<CHeldFolder> last_;
+    std::shared_ptr<const CHeldFolder> root_;
+    std::shared_ptr<const CHeldFolder> last_;
     std::vector<std::wstring> lastParts_;
 };
 
@@ -221,53 +227,84 @@ OpResult CUnzipFile::ExtractAllInto(HANDLE destFolder)
 }
 
 // Every file entry is tried; the first failure is the result. Two entries never land on one file:
-// a later one whose file (or whose ".TMP" file) an earlier one wrote is refused, not merged.
+// a later one whose file (or whose ".TMP" file) an earlier one wrote is refused, not merged. Small
+// entries are read whole here and placed by the writer's thread meanwhile; a large one is
+// extracted into its file here, once the writer is done with the earlier ones.
 OpResult CUnzipFile::ExtractAllFiles(const DestinationFolder& destFolder)
 {
-    OpResult result = RESULT_OK;
     std::set<std::wstring, IgnoringCase> written;
+    CEntryWriter writer([&](PendingEntry& entry) {
+        if (!entry.key.empty() && (written.count(entry.key) || written.count(entry.key + kTemporarySuffix)))
+            return UpdateFailure(SITE_EXTRACT_FAILED, ERROR_FILE_EXISTS);
+        if (entry.failure != RESULT_OK)
+            return entry.failure;
+        const OpResult placed = entry.held ? PlaceHeld(entry) : ExtractToFinalName(entry.index, *entry.folder, entry.name);
+        if (placed == RESULT_OK)
+            written.insert(entry.key);
+        return placed;
+    });
     CEntryFolders folders(destFolder);
     const uint64_t count = archive_->EntryCount();
     for (uint64_t index = 0; index < count; ++index) {
-        _Zip_Entry_Info_ info;
-        if (archive_->Describe(static_cast<int>(index), info) != ZIP_OK)
-            return result != RESULT_OK ? result : UpdateFailure(SITE_ENTRY_UNREADABLE);
-        if (info.attributes & FILE_ATTRIBUTE_DIRECTORY)
+        PendingEntry entry;
+        entry.index = static_cast<int>(index);
+        if (archive_->Describe(entry.index, entry.info) != ZIP_OK) {
+            const OpResult earlier = writer.Finish();
+            return earlier != RESULT_OK ? earlier : UpdateFailure(SITE_ENTRY_UNREADABLE);
+        }
+        if (entry.info.attributes & FILE_ATTRIBUTE_DIRECTORY)
             continue;
-        OpResult entry = RESULT_OK;
-        const std::vector<std::wstring> parts = PartsOf(info.name);
-        std::wstring key;
-        for (const std::wstring& part : parts)
-            key += (key.empty() ? L"" : L"\\") + part;
+        const std::vector<std::wstring> parts = PartsOf(entry.info.name);
         DWORD error = ERROR_SUCCESS;
-        const CHeldFolder* folder = nullptr;
-        if (!IsContainedEntryName(info.name) || parts.empty())
-            entry = UpdateFailure(SITE_EXTRACT_FAILED, ERROR_INVALID_NAME);
-        else if (written.count(key) || written.count(key + kTemporarySuffix))
-            entry = UpdateFailure(SITE_EXTRACT_FAILED, ERROR_FILE_EXISTS);
-        else if (!(folder = folders.FolderOf(parts, error)))
-            entry = UpdateFailure(SITE_EXTRACT_FAILED, error);
-        else if ((entry = ExtractToFinalName(static_cast<int>(index), *folder, parts.back())) == RESULT_OK)
-            written.insert(key);
-        if (result == RESULT_OK)
-            result = entry;
+        if (!IsContainedEntryName(entry.info.name) || parts.empty()) {
+            entry.failure = UpdateFailure(SITE_EXTRACT_FAILED, ERROR_INVALID_NAME);
+        } else {
+            for (const std::wstring& part : parts)
+                entry.key += (entry.key.empty() ? L"" : L"\\") + part;
+            entry.name = parts.back();
+            if (!(entry.folder = folders.FolderOf(parts, error)))
+                entry.failure = UpdateFailure(SITE_EXTRACT_FAILED, error);
+            else if (archive_->DescribedFitsInMemory()) {
+                entry.held = true;
+                if (const uint32_t read = archive_->ReadWhole(entry.index, entry.bytes))
+                    entry.failure = ExtractionFailure(read, archive_->WriteError());
+            }
+        }
+        writer.Hand(std::move(entry));
     }
-    return result;
+    return writer.Finish();
 }
 
 // Only a whole entry reaches its final name: it is written to "<name>.TMP" first.
-OpResult CUnzipFile::ExtractToFinalName(int index, const CHeldFolder& folder, const std::wstring& name)
+OpResult CUnzipFile::ToFinalName(const CHeldFolder& folder, const std::wstring& name, const Fill& fill)
 {
     DWORD error = ERROR_SUCCESS;
     const HANDLE file = folder.CreateEntry(name + kTemporarySuffix, GENERIC_WRITE | DELETE, FILE_OVERWRITE_IF,
                                            FILE_NON_DIRECTORY_FILE, FILE_ATTRIBUTE_NORMAL, error);
     if (!file)
         return UpdateFailure(SITE_EXTRACT_FAILED, error);
-    const uint32_t extracted = archive_->ExtractInto(index, file);
-    if (extracted == ZIP_OK && folder.MoveHere(file, name, true))
+    DWORD writeError = ERROR_SUCCESS;
+    const uint32_t filled = fill(file, writeError);
+    if (filled == ZIP_OK && folder.MoveHere(file, name, true))
         return CloseHandle(file) ? RESULT_OK : UpdateFailure(SITE_EXTRACT_FAILED, GetLastError());
-    const OpResult failure = extracted != ZIP_OK ? ExtractionFailure(extracted, archive_->WriteError())
-                                                 : UpdateFailure(SITE_EXTRACT_FAILED, GetLastError());
+    const OpResult failure =
+        filled != ZIP_OK ? ExtractionFailure(filled, writeError) : UpdateFailure(SITE_EXTRACT_FAILED, GetLastError());
     Discard(file);
     return failure;
+}
+
+OpResult CUnzipFile::ExtractToFinalName(int index, const CHeldFolder& folder, const std::wstring& name)
+{
+    return ToFinalName(folder, name, [&](HANDLE file, DWORD& writeError) {
+        const uint32_t extracted = archive_->ExtractInto(index, file);
+        writeError = archive_->WriteError();
+        return extracted;
+    });
+}
+
+OpResult CUnzipFile::PlaceHeld(const PendingEntry& entry)
+{
+    return ToFinalName(*entry.folder, entry.name, [&](HANDLE file, DWORD& writeError) {
+        return CZipArchive::WriteWhole(file, entry.bytes, entry.info, writeError);
+    });
 }

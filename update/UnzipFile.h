@@ -11,6 +11,7 @@
 #include <string>
 
 class CHeldFolder;
+struct PendingEntry;
 
 class CUnzipFile : public IUnzipFile {
 public:
@@ -35,7 +36,11 @@ private:
     // Whether an archive is open and within its limits, for an extraction of all of it.
     OpResult ReadyForAll();
     OpResult ExtractAllFiles(const DestinationFolder& destFolder);
+    // Fills a file made for an entry: a ZipLayerResult, with the Windows error of a refused write.
+    using Fill = std::function<uint32_t(HANDLE file, DWORD& writeError)>;
+    static OpResult ToFinalName(const CHeldFolder& folder, const std::wstring& name, const Fill& fill);
     OpResult ExtractToFinalName(int index, const CHeldFolder& folder, const std::wstring& name);
+    static OpResult PlaceHeld(const PendingEntry& entry);
 
     uint64_t totalBytes_ = kZipMaxTotalBytes;
     uint64_t fileBytes_ = kZipMaxTotalBytes;

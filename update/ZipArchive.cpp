@@ -59,6 +59,18 @@ DWORD KeptAttributes(DWORD attributes)
     return attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE);
 }
 
+// Gives an extracted file its entry's times and the attributes it keeps; false where the attributes
+// could not be written. The made file carries the archive bit already: most entries need no
+// attributes written.
+bool Stamp(HANDLE file, const _Zip_Entry_Info_& info)
+{
+    SetFileTime(file, &info.creationTime, &info.accessTime, &info.writeTime);
+    FILE_BASIC_INFO basic {};
+    basic.FileAttributes = KeptAttributes(info.attributes);
+    return (basic.FileAttributes & ~FILE_ATTRIBUTE_ARCHIVE) == 0 ||
+           SetFileInformationByHandle(file, FileBasicInfo, &basic, sizeof(basic));
+}
+
 uint32_t LimitResult(uint64_t compressed, uint64_t uncompressed)
 {
     if (uncompressed > kZipMaxTotalBytes)
@@ -263,13 +275,41 @@ uint32_t CZipArchive::ExtractInto(int index, HANDLE file)
         return ZIP_BAD_INDEX;
     if (const uint32_t written = WriteOut(file))
         return written;
-    FILE_BASIC_INFO basic {};
-    basic.FileAttributes = KeptAttributes(cached_.attributes);
-    // The made file carries the archive bit already: most entries need no attributes written.
-    const bool asMade = (basic.FileAttributes & ~FILE_ATTRIBUTE_ARCHIVE) == 0;
-    return asMade || SetFileInformationByHandle(file, FileBasicInfo, &basic, sizeof(basic))
-               ? ZIP_OK
-               : Refused(ZIP_WRITE_ERROR);
+    return Stamp(file, info) ? ZIP_OK : Refused(ZIP_WRITE_ERROR);
+}
+
+bool CZipArchive::DescribedFitsInMemory() const { return cachedUncompressed_ < kLargeEntryBytes; }
+
+uint32_t CZipArchive::ReadWhole(int index, std::vector<uint8_t>& bytes)
+{
+    _Zip_Entry_Info_ info;
+    if (const uint32_t ready = Ready(index, info))
+        return ready;
+    if (info.attributes & FILE_ATTRIBUTE_DIRECTORY)
+        return ZIP_BAD_INDEX;
+    if (!DescribedFitsInMemory())
+        return ZIP_TOO_LARGE;
+    if (const uint32_t opened = OpenDescribed())
+        return opened;
+    bytes.clear();
+    bytes.reserve(cachedUncompressed_);
+    return ReadEntry([&](const uint8_t* data, size_t length) {
+        bytes.insert(bytes.end(), data, data + length);
+        return true;
+    });
+}
+
+uint32_t CZipArchive::WriteWhole(HANDLE file, const std::vector<uint8_t>& bytes, const _Zip_Entry_Info_& info,
+                                 DWORD& writeError)
+{
+    DWORD done = 0;
+    if ((!bytes.empty() && (!WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &done, nullptr) ||
+                            done != bytes.size())) ||
+        !Stamp(file, info)) {
+        writeError = GetLastError();
+        return ZIP_WRITE_ERROR;
+    }
+    return ZIP_OK;
 }
 
 uint32_t CZipArchive::Refused(uint32_t result)
@@ -295,6 +335,8 @@ uint32_t CZipArchive::ExtractFile(const std::wstring& path)
         return refused;
     }
     uint32_t result = WriteOut(file);
+    if (result == ZIP_OK)
+        SetFileTime(file, &cached_.creationTime, &cached_.accessTime, &cached_.writeTime);
     if (!CloseHandle(file) && result == ZIP_OK)
         result = Refused(ZIP_WRITE_ERROR);
     if (result != ZIP_OK) {
@@ -305,7 +347,7 @@ uint32_t CZipArchive::ExtractFile(const std::wstring& path)
     return result;
 }
 
-uint32_t CZipArchive::WriteOut(HANDLE file)
+uint32_t CZipArchive::OpenDescribed()
 {
     // Describing the entry may have opened it already, and nothing has read from it since.
     if (!entryOpen_) {
@@ -313,12 +355,22 @@ uint32_t CZipArchive::WriteOut(HANDLE file)
             return ZIP_BAD_HEADER;
         entryOpen_ = true;
     }
-    const uint32_t result = cachedMethod_ == Z_DEFLATED && cachedUncompressed_ >= kLargeEntryBytes
-                                ? InflateLargeEntry(file)
-                                : WriteEntry(file, cachedUncompressed_);
-    if (result == ZIP_OK)
-        SetFileTime(file, &cached_.creationTime, &cached_.accessTime, &cached_.writeTime);
-    return result;
+    return ZIP_OK;
+}
+
+uint32_t CZipArchive::WriteOut(HANDLE file)
+{
+    if (const uint32_t opened = OpenDescribed())
+        return opened;
+    if (cachedMethod_ == Z_DEFLATED && cachedUncompressed_ >= kLargeEntryBytes)
+        return InflateLargeEntry(file);
+    return ReadEntry([&](const uint8_t* data, size_t length) {
+        DWORD done = 0;
+        if (WriteFile(file, data, static_cast<DWORD>(length), &done, nullptr) && done == length)
+            return true;
+        Refused(ZIP_WRITE_ERROR);
+        return false;
+    });
 }
 
 uint32_t CZipArchive::InflateLargeEntry(HANDLE file)
@@ -337,30 +389,27 @@ uint32_t CZipArchive::InflateLargeEntry(HANDLE file)
     return result;
 }
 
-uint32_t CZipArchive::WriteEntry(HANDLE file, uint64_t expectedSize)
+uint32_t CZipArchive::ReadEntry(const std::function<bool(const uint8_t* data, size_t length)>& take)
 {
     if (copyBuffer_.empty())
         copyBuffer_.resize(kCopyPiece);
-    uint64_t written = 0;
+    uint64_t read = 0;
     for (;;) {
-        const int read = unzReadCurrentFile(zip_, copyBuffer_.data(), kCopyPiece);
-        if (read < 0) {
+        const int piece = unzReadCurrentFile(zip_, copyBuffer_.data(), kCopyPiece);
+        if (piece < 0) {
             EndEntry();
-            return read == UNZ_ERRNO ? ZIP_READ_ERROR : ZIP_INFLATE_ERROR;
+            return piece == UNZ_ERRNO ? ZIP_READ_ERROR : ZIP_INFLATE_ERROR;
         }
-        if (read == 0)
+        if (piece == 0)
             break;
-        DWORD done = 0;
-        if (!WriteFile(file, copyBuffer_.data(), static_cast<DWORD>(read), &done, nullptr) ||
-            done != static_cast<DWORD>(read)) {
-            const uint32_t refused = Refused(ZIP_WRITE_ERROR);
+        if (!take(copyBuffer_.data(), static_cast<size_t>(piece))) {
             EndEntry();
-            return refused;
+            return ZIP_WRITE_ERROR;
         }
-        written += static_cast<uint64_t>(read);
+        read += static_cast<uint64_t>(piece);
     }
     // minizip stops at the recorded size and checks the CRC only when all of it came out.
-    const bool whole = written == expectedSize;
+    const bool whole = read == cachedUncompressed_;
     entryOpen_ = false;
     const int closed = unzCloseCurrentFile(zip_);
     if (!whole)

@@ -8,6 +8,7 @@
 #include <minizip/unzip.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -51,6 +52,10 @@ public:
     // a made file carries as the archive bit), with its times and attributes; what to do with the
     // file on failure is the caller's.
     uint32_t ExtractInto(int index, HANDLE file);
+    // Whether the entry last described is small enough to be read whole into memory.
+    bool DescribedFitsInMemory() const;
+    // Reads file entry index whole into bytes, checked as its extraction checks it.
+    uint32_t ReadWhole(int index, std::vector<uint8_t>& bytes);
     // Where a destination lies: a relative one under the folder current when the archive was opened.
     std::wstring Destination(const std::wstring& path) const;
 
@@ -64,6 +69,11 @@ public:
     // apart from what is wrong with the archive.
     DWORD WriteError() const { return writeError_; }
 
+    // Writes an entry read whole into a file made for it as ExtractInto's is, with the entry's times
+    // and attributes; a ZipLayerResult, with the Windows error of a refused write in writeError.
+    static uint32_t WriteWhole(HANDLE file, const std::vector<uint8_t>& bytes, const _Zip_Entry_Info_& info,
+                               DWORD& writeError);
+
 private:
     CZipArchive() = default;
     static std::unique_ptr<CZipArchive> Finish(std::unique_ptr<CZipArchive> archive);
@@ -71,14 +81,18 @@ private:
     // The current entry's directory record and its whole name (raw bytes); false when unreadable.
     bool ReadCurrentInfo(unz_file_info64& raw, std::string& name);
     void EndEntry();
-    uint32_t WriteEntry(HANDLE file, uint64_t expectedSize);
+    // Opens the entry last described for reading, where describing did not leave it open.
+    uint32_t OpenDescribed();
+    // Reads the open entry to its end, handing each piece to take; ZIP_WRITE_ERROR where take
+    // refused one.
+    uint32_t ReadEntry(const std::function<bool(const uint8_t* data, size_t length)>& take);
     uint32_t InflateLargeEntry(HANDLE file);
     uint32_t ExtractFile(const std::wstring& path);
     // Keeps the calling thread's last error as the write error and returns the layer result.
     uint32_t Refused(uint32_t result);
     // Describes entry index for its extraction and checks that it may be extracted.
     uint32_t Ready(int index, _Zip_Entry_Info_& info);
-    // Writes the described file entry into the file, with its times.
+    // Writes the described file entry into the file.
     uint32_t WriteOut(HANDLE file);
 
     std::vector<uint8_t> block_;  // the bytes of an archive opened from memory

@@ -11,7 +11,6 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <mutex>
-#include <set>
 #include <sys/inotify.h>
 #include <unistd.h>
 #include <unordered_map>
@@ -28,12 +27,10 @@ constexpr uint32_t kFolderGone = IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED | IN
 // Folders kept at once; past it all is forgotten and walked again as needed.
 constexpr size_t kKeptFolders = 1024;
 
-std::wstring Key(const std::string& hostName) { return UpperCase(WindowsName(hostName)); }
-
 struct Kept {
     std::shared_ptr<Descriptor> folder;
     std::vector<FolderStep> walk;
-    std::vector<std::pair<int, std::wstring>> steps;  // each folder's watch and the name taken, as a key
+    std::vector<std::pair<int, std::string>> steps;  // each folder's watch and the name taken, as a key
     int watch;
 };
 
@@ -43,24 +40,56 @@ constexpr size_t kIndexedNames = 65536;
 constexpr size_t kKeptIndexes = kKeptFolders;
 
 // A folder's host names with their types as the folder lists them (DT_UNKNOWN where a report did
-// not tell), and the names by their upper-cased Windows names.
+// not tell), found by their keys (CaseKey): one table, so that a name made costs one look-up and
+// one insertion however many names the folder holds.
 struct Index {
-    std::unordered_map<std::string, unsigned char> types;
-    std::unordered_map<std::wstring, std::set<std::string>> byKey;
+    struct Entry {
+        std::string name;
+        unsigned char type;
+    };
+    // The names of one key in byte order: one, but where names differ only in case.
+    using Alike = std::vector<Entry>;
+    std::unordered_map<std::string, Alike> byKey;
+    size_t names = 0;
     unsigned long changes = 0;  // names that came or went since it was read
 
-    void Add(const std::string& name, unsigned char type) { Add(name, Key(name), type); }
-    void Add(const std::string& name, const std::wstring& key, unsigned char type)
+    void Add(const std::string& name, unsigned char type) { Add(name, CaseKey(name), type); }
+    void Add(const std::string& name, const std::string& key, unsigned char type)
     {
-        types[name] = type;
-        byKey[key].insert(name);
+        Alike& alike = byKey[key];
+        const auto place = std::lower_bound(alike.begin(), alike.end(), name,
+                                            [](const Entry& entry, const std::string& n) { return entry.name < n; });
+        if (place != alike.end() && place->name == name) {
+            place->type = type;
+            return;
+        }
+        alike.insert(place, Entry {name, type});
+        ++names;
     }
-    void Remove(const std::string& name, const std::wstring& key)
+    void Remove(const std::string& name, const std::string& key)
     {
-        types.erase(name);
-        const auto names = byKey.find(key);
-        if (names != byKey.end() && names->second.erase(name) && names->second.empty())
-            byKey.erase(names);
+        const auto alike = byKey.find(key);
+        if (alike == byKey.end())
+            return;
+        Alike& entries = alike->second;
+        const auto entry = std::find_if(entries.begin(), entries.end(), [&](const Entry& e) { return e.name == name; });
+        if (entry == entries.end())
+            return;
+        entries.erase(entry);
+        --names;
+        if (entries.empty())
+            byKey.erase(alike);
+    }
+    // The entry of that very name, else the first of its key; null when none.
+    Entry* Find(const std::string& name, const std::string& key)
+    {
+        const auto alike = byKey.find(key);
+        if (alike == byKey.end())
+            return nullptr;
+        for (Entry& entry : alike->second)
+            if (entry.name == name)
+                return &entry;
+        return &alike->second.front();
     }
 };
 
@@ -98,8 +127,8 @@ void ForgetAll()
     g_areaWatches.clear();
 }
 
-// Drops what was kept through the folder: everything, or only what took the named entry.
-void Drop(int watch, const std::wstring* name)
+// Drops what was kept through the folder: everything, or only what took the entry of that key.
+void Drop(int watch, const std::string* entryKey)
 {
     const auto through = g_keptThrough.find(watch);
     if (through == g_keptThrough.end())
@@ -110,9 +139,9 @@ void Drop(int watch, const std::wstring* name)
                                   const auto kept = g_kept.find(key);
                                   if (kept == g_kept.end())
                                       return true;
-                                  const bool taken = !name || std::any_of(kept->second.steps.begin(), kept->second.steps.end(),
+                                  const bool taken = !entryKey || std::any_of(kept->second.steps.begin(), kept->second.steps.end(),
                                                                           [&](const auto& step) {
-                                                                              return step.first == watch && step.second == *name;
+                                                                              return step.first == watch && step.second == *entryKey;
                                                                           });
                                   if (taken)
                                       g_kept.erase(kept);
@@ -140,22 +169,23 @@ void NoteChange(int watch, uint32_t event, const char* name)
     }
     if (!*name)
         return;
+    const std::string entry(name);
     if (const auto attributes = g_attributes.find(watch); attributes != g_attributes.end()) {
         ++attributes->second.changes;
-        attributes->second.entries.erase(name);
+        attributes->second.entries.erase(entry);
     }
     if (!(event & kEntryEvents))
         return;
-    const std::wstring key = Key(name);
+    const std::string key = CaseKey(entry);
     Drop(watch, &key);
     const auto index = g_indexes.find(watch);
     if (index == g_indexes.end())
         return;
     ++index->second.changes;
     if (!(event & (IN_CREATE | IN_MOVED_TO)))
-        index->second.Remove(name, key);
-    else if (index->second.types.size() < kIndexedNames)
-        index->second.Add(name, key, (event & IN_ISDIR) ? DT_DIR : DT_UNKNOWN);
+        index->second.Remove(entry, key);
+    else if (index->second.names < kIndexedNames)
+        index->second.Add(entry, key, (event & IN_ISDIR) ? DT_DIR : DT_UNKNOWN);
     else
         g_indexes.erase(index);
 }
@@ -231,7 +261,7 @@ void KeepFolder(const std::string& key, std::shared_ptr<Descriptor> folder, std:
         ForgetAll();
     Kept kept {std::move(folder), steps, {}, watch};
     for (const FolderStep& step : steps) {
-        kept.steps.emplace_back(step.watch, Key(step.name));
+        kept.steps.emplace_back(step.watch, CaseKey(step.name));
         g_keptThrough[step.watch].push_back(key);
     }
     if (!steps.empty())
@@ -253,7 +283,7 @@ bool FindEntry(int folderFd, int watch, const std::string& name, std::string& fo
         Index names;
         bool small = true;
         if (!ReadFolder(folderFd, [&](const char* entry, unsigned char entryType) {
-                small = small && names.types.size() < kIndexedNames;
+                small = small && names.names < kIndexedNames;
                 if (small)
                     names.Add(entry, entryType);
             }) ||
@@ -267,12 +297,9 @@ bool FindEntry(int folderFd, int watch, const std::string& name, std::string& fo
     type = DT_UNKNOWN;
     if (changes)
         *changes = index->second.changes;
-    if (const auto exact = index->second.types.find(name); exact != index->second.types.end()) {
-        found = name;
-        type = exact->second;
-    } else if (const auto alike = index->second.byKey.find(Key(name)); alike != index->second.byKey.end()) {
-        found = *alike->second.begin();
-        type = index->second.types[found];
+    if (const Index::Entry* entry = index->second.Find(name, CaseKey(name))) {
+        found = entry->name;
+        type = entry->type;
     }
     return true;
 }
@@ -281,7 +308,10 @@ bool KnownMissing(int watch, const std::string& name)
 {
     std::lock_guard<std::mutex> lock(g_mutex);
     const auto index = g_indexes.find(watch);
-    return index != g_indexes.end() && g_watches.count(watch) && !index->second.types.count(name);
+    if (index == g_indexes.end() || !g_watches.count(watch))
+        return false;
+    const Index::Entry* entry = index->second.Find(name, CaseKey(name));
+    return !entry || entry->name != name;
 }
 
 void NoteEntryType(int watch, const std::string& name, unsigned char type, unsigned long changes)
@@ -290,8 +320,8 @@ void NoteEntryType(int watch, const std::string& name, unsigned char type, unsig
     const auto index = g_indexes.find(watch);
     if (index == g_indexes.end() || index->second.changes != changes)
         return;
-    if (const auto entry = index->second.types.find(name); entry != index->second.types.end())
-        entry->second = type;
+    if (Index::Entry* entry = index->second.Find(name, CaseKey(name)); entry && entry->name == name)
+        entry->type = type;
 }
 
 std::string EntryIgnoringCase(int folderFd, int watch, const std::string& name)
@@ -300,9 +330,9 @@ std::string EntryIgnoringCase(int folderFd, int watch, const std::string& name)
     unsigned char type = DT_UNKNOWN;
     if (FindEntry(folderFd, watch, name, found, type))
         return found;
-    const std::wstring wanted = Key(name);
+    const std::string wanted = CaseKey(name);
     ReadFolder(folderFd, [&](const char* entry, unsigned char) {
-        if ((found.empty() || entry < found) && Key(entry) == wanted)
+        if ((found.empty() || entry < found) && CaseKey(entry) == wanted)
             found = entry;
     });
     return found;

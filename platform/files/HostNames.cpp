@@ -80,6 +80,24 @@ std::wstring WindowsName(const std::string& hostName)
     return name;
 }
 
+std::string CaseKey(const std::string& hostName)
+{
+    // Most names are plain ASCII, their own Windows names: upper-cased as they stand.
+    std::string key(hostName);
+    for (char& c : key) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (IsEscaped(byte)) {
+            key.clear();
+            for (const wchar_t upper : UpperCase(WindowsName(hostName)))
+                AppendUtf8(key, static_cast<char32_t>(upper));
+            return key;
+        }
+        if (byte >= 'a' && byte <= 'z')
+            c = static_cast<char>(byte - ('a' - 'A'));
+    }
+    return key;
+}
+
 bool HostName(const std::wstring& windowsName, std::string& hostName)
 {
     hostName.clear();

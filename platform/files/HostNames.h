@@ -10,6 +10,9 @@
 namespace platform::files {
 
 std::wstring WindowsName(const std::string& hostName);
+// The key of a host name's Windows name ignoring case, as Windows compares names: its upper case,
+// as UTF-8. Two host names have one key exactly when their Windows names are equal ignoring case.
+std::string CaseKey(const std::string& hostName);
 
 // The host name of a Windows name; false when the name holds a character no name may hold.
 bool HostName(const std::wstring& windowsName, std::string& hostName);

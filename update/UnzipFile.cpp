@@ -101,6 +101,21 @@ DWORD FolderError(const CHeldFolder& folder)
     return folder.GetState() == CHeldFolder::State::Gone ? ERROR_PATH_NOT_FOUND : ERROR_DIRECTORY;
 }
 
+// Files are made on this many threads at most: past it the host's one-name-at-a-time work in a
+// folder leaves the others waiting.
+constexpr size_t kWriterLanes = 4;
+
+// The lane of an entry's name: names that differ only in case or in ".TMP" endings, which may
+// meet as one file or one's ".TMP" file, share a lane.
+size_t LaneOf(const std::wstring& key, size_t lanes)
+{
+    std::wstring family = platform::UpperCase(key);
+    const std::wstring suffix = platform::UpperCase(kTemporarySuffix);
+    while (family.size() >= suffix.size() && family.compare(family.size() - suffix.size(), suffix.size(), suffix) == 0)
+        family.resize(family.size() - suffix.size());
+    return std::hash<std::wstring>()(family) % lanes;
+}
+
 // Deletes a file the extraction made, by its handle, and closes the handle.
 void Discard(HANDLE file)
 {
@@ -228,19 +243,21 @@ OpResult CUnzipFile::ExtractAllInto(HANDLE destFolder)
 
 // Every file entry is tried; the first failure is the result. Two entries never land on one file:
 // a later one whose file (or whose ".TMP" file) an earlier one wrote is refused, not merged. Small
-// entries are read whole here and placed by the writer's thread meanwhile; a large one is
-// extracted into its file here, once the writer is done with the earlier ones.
+// entries are read whole here and placed by the writer's lanes meanwhile, every entry whose name
+// or ".TMP" name may meet another's in the lane of that other; a large one is extracted into its
+// file here, once the lanes are done with the earlier ones.
 OpResult CUnzipFile::ExtractAllFiles(const DestinationFolder& destFolder)
 {
-    std::set<std::wstring, IgnoringCase> written;
-    CEntryWriter writer([&](PendingEntry& entry) {
-        if (!entry.key.empty() && (written.count(entry.key) || written.count(entry.key + kTemporarySuffix)))
+    std::vector<std::set<std::wstring, IgnoringCase>> written(kWriterLanes);
+    CEntryWriter writer(kWriterLanes, [&](PendingEntry& entry, size_t lane) {
+        std::set<std::wstring, IgnoringCase>& laneWritten = written[lane];
+        if (!entry.key.empty() && (laneWritten.count(entry.key) || laneWritten.count(entry.key + kTemporarySuffix)))
             return UpdateFailure(SITE_EXTRACT_FAILED, ERROR_FILE_EXISTS);
         if (entry.failure != RESULT_OK)
             return entry.failure;
         const OpResult placed = entry.held ? PlaceHeld(entry) : ExtractToFinalName(entry.index, *entry.folder, entry.name);
         if (placed == RESULT_OK)
-            written.insert(entry.key);
+            laneWritten.insert(entry.key);
         return placed;
     });
     CEntryFolders folders(destFolder);
@@ -270,7 +287,8 @@ OpResult CUnzipFile::ExtractAllFiles(const DestinationFolder& destFolder)
                     entry.failure = ExtractionFailure(read, archive_->WriteError());
             }
         }
-        writer.Hand(std::move(entry));
+        const size_t lane = LaneOf(entry.key, writer.Lanes());
+        writer.Hand(lane, std::move(entry));
     }
     return writer.Finish();
 }

@@ -7,6 +7,7 @@
 
 #include "common/ParentFolders.h"
 #include "common/HeldFolder.h"
+#include "platform/FolderDraft.h"
 #include "platform/Text.h"
 
 #include <algorithm>
@@ -114,16 +115,6 @@ size_t LaneOf(const std::wstring& key, size_t lanes)
     while (family.size() >= suffix.size() && family.compare(family.size() - suffix.size(), suffix.size(), suffix) == 0)
         family.resize(family.size() - suffix.size());
     return std::hash<std::wstring>()(family) % lanes;
-}
-
-// Deletes a file the extraction made, by its handle, and closes the handle.
-void Discard(HANDLE file)
-{
-    FILE_BASIC_INFO basic {};
-    basic.FileAttributes = FILE_ATTRIBUTE_NORMAL;
-    SetFileInformationByHandle(file, FileBasicInfo, &basic, sizeof(basic));
-    DeleteByHandle(file);
-    CloseHandle(file);
 }
 
 } // namespace
@@ -293,21 +284,23 @@ OpResult CUnzipFile::ExtractAllFiles(const DestinationFolder& destFolder)
     return writer.Finish();
 }
 
-// Only a whole entry reaches its final name: it is written to "<name>.TMP" first.
+// Only a whole entry reaches its final name: it is written into a draft of the folder that no
+// name shows, which then takes the name in one step. A file of the user's that merely looks like a
+// temporary one ("<name>.TMP") is never written over, and a failed or killed extraction leaves
+// nothing behind.
 OpResult CUnzipFile::ToFinalName(const CHeldFolder& folder, const std::wstring& name, const Fill& fill)
 {
-    DWORD error = ERROR_SUCCESS;
-    const HANDLE file = folder.CreateEntry(name + kTemporarySuffix, GENERIC_WRITE | DELETE, FILE_OVERWRITE_IF,
-                                           FILE_NON_DIRECTORY_FILE, FILE_ATTRIBUTE_NORMAL, error);
+    const HANDLE file = platform::CreateDraftInFolder(folder.Handle());
     if (!file)
-        return UpdateFailure(SITE_EXTRACT_FAILED, error);
+        return UpdateFailure(SITE_EXTRACT_FAILED, GetLastError());
     DWORD writeError = ERROR_SUCCESS;
     const uint32_t filled = fill(file, writeError);
-    if (filled == ZIP_OK && folder.MoveHere(file, name, true))
+    if (filled == ZIP_OK && platform::PlaceDraft(file, name))
         return CloseHandle(file) ? RESULT_OK : UpdateFailure(SITE_EXTRACT_FAILED, GetLastError());
     const OpResult failure =
         filled != ZIP_OK ? ExtractionFailure(filled, writeError) : UpdateFailure(SITE_EXTRACT_FAILED, GetLastError());
-    Discard(file);
+    // An unplaced draft goes with its handle.
+    CloseHandle(file);
     return failure;
 }
 

@@ -6,6 +6,8 @@
 #include "FileStatus.h"
 #include "ShareModes.h"
 
+#include "core/DraftFile.h"
+
 #include "platform/win/Errors.h"
 
 #include <algorithm>
@@ -34,6 +36,13 @@ FileObject::FileObject(int fd, Place place, DWORD access, DWORD shareMode)
 {
 }
 
+FileObject::FileObject(std::unique_ptr<CDraftFile> draft, Place folder)
+    : fd_(draft->Descriptor()), draft_(std::move(draft)), place_(std::move(folder)),
+      access_(GENERIC_WRITE | FILE_WRITE_ATTRIBUTES), share_(0), serial_(place_.volumeSerial)
+{
+    place_.name.clear();
+}
+
 FileObject::~FileObject()
 {
     if (listed_) {
@@ -48,7 +57,8 @@ FileObject::~FileObject()
         closedir(entries_);
     if (lockFd_ >= 0 && lockFd_ != fd_)
         close(lockFd_);
-    close(fd_);
+    if (!draft_)
+        close(fd_);
 }
 
 bool FileObject::DeleteNow()
@@ -117,6 +127,22 @@ bool FileObject::RenameNow(Place target, bool replace)
         return Fail(err == EEXIST || err == ENOTEMPTY ? ERROR_ALREADY_EXISTS
                     : err == EXDEV                    ? ERROR_NOT_SAME_DEVICE
                                                       : platform::ErrorFromErrno(err));
+    }
+    place_ = std::move(target);
+    return true;
+}
+
+bool FileObject::PlaceDraft(Place target)
+{
+    if (!draft_ || !place_.name.empty())
+        return Fail(ERROR_ACCESS_DENIED);
+    if (RefuseWhenWriteProtected(target))
+        return false;
+    const OwnRights rights(target.own);
+    // A free name takes the draft in one step; a taken one is replaced.
+    if (!draft_->PutInPlace(target.name, false) && (errno != EEXIST || !draft_->PutInPlace(target.name, true))) {
+        const int err = errno;
+        return Fail(err == EISDIR || err == ENOTEMPTY ? ERROR_ACCESS_DENIED : platform::ErrorFromErrno(err));
     }
     place_ = std::move(target);
     return true;

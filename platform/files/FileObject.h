@@ -13,6 +13,10 @@
 #include <string>
 #include <sys/types.h>
 
+namespace platform {
+class CDraftFile;
+}
+
 namespace platform::files {
 
 struct FileStatus;
@@ -27,6 +31,9 @@ public:
     // Takes the descriptor over. access is the Windows access asked for (generic rights included);
     // place is where the file was opened.
     FileObject(int fd, Place place, DWORD access, DWORD shareMode);
+    // A draft (platform/core/DraftFile.h) made in the folder of place, written through this object
+    // and no other, which no name shows until PlaceDraft: closed unplaced, it is gone.
+    FileObject(std::unique_ptr<CDraftFile> draft, Place folder);
     ~FileObject() override;
     FileObject(const FileObject&) = delete;
     FileObject& operator=(const FileObject&) = delete;
@@ -43,6 +50,10 @@ public:
     // never replaced), where the name it was opened through still names it; the handle then names it
     // there. False with the last error set.
     bool RenameNow(Place target, bool replace);
+    // Gives the draft the name of target in its folder, in place of what the name holds (a link
+    // there is replaced, a folder never); the handle then names it there. False with the last
+    // error set, the draft still unplaced.
+    bool PlaceDraft(Place target);
 
     bool Read(void* buffer, DWORD size, DWORD& done) override;
     bool Write(const void* buffer, DWORD size, DWORD& done) override;
@@ -81,6 +92,7 @@ private:
     bool UnlinkOpenedName(const FileStatus& status);
 
     int fd_;
+    std::unique_ptr<CDraftFile> draft_;  // where the object is a draft: it owns the descriptor
     int lockFd_ = -1;  // where the share is announced to other processes: fd_, or a descriptor of its own
     Place place_;
     DWORD access_;

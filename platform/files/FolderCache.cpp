@@ -3,15 +3,18 @@
 #include "HostNames.h"
 
 #include "platform/ChangeWatch.h"
+#include "platform/Machine.h"
 #include "platform/Text.h"
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <mutex>
 #include <sys/inotify.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <unordered_map>
 #include <unordered_set>
@@ -336,6 +339,23 @@ std::string EntryIgnoringCase(int folderFd, int watch, const std::string& name)
             found = entry;
     });
     return found;
+}
+
+std::string NameToMake(const Descriptor& folder, const std::string& name)
+{
+    // Every change reported so far, this process's own creates and renames among them, reaches the
+    // index before it is asked.
+    platform::Machine();
+    std::string found;
+    unsigned char type = DT_UNKNOWN;
+    // The kept index answers without a look at the disk, where the folder has one.
+    if (!FindEntry(folder.Fd(), WatchFolder(folder), name, found, type)) {
+        struct stat st {};
+        if (fstatat(folder.Fd(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 || errno != ENOENT)
+            return name;
+        found = EntryIgnoringCase(folder.Fd(), -1, name);
+    }
+    return found.empty() ? name : found;
 }
 
 unsigned long FolderReadings() { return g_readings; }

@@ -58,6 +58,11 @@ void NoteEntryType(int watch, const std::string& name, unsigned char type, unsig
 // when none does. watch is the folder's (-1: the folder is not watched and is read anew).
 std::string EntryIgnoringCase(int folderFd, int watch, const std::string& name);
 
+// The name a file made in the folder held by its descriptor takes: the name itself where the
+// folder holds it, else the case of a name the folder holds already that equals it ignoring case,
+// as Windows' file systems do.
+std::string NameToMake(const Descriptor& folder, const std::string& name);
+
 // How many times a folder has been read whole to look a name up in it, for tests that count them.
 unsigned long FolderReadings();
 

@@ -143,23 +143,6 @@ std::string NameIgnoringCase(const Descriptor& folder, const std::string& name)
     return EntryIgnoringCase(folder.Fd(), WatchFolder(folder), name);
 }
 
-// The name a file made in the folder takes: the name itself where the folder holds it, else the
-// case of a name the folder holds already that equals it ignoring case, as Windows' file systems do.
-std::string NameToMake(const Descriptor& folder, const std::string& name)
-{
-    platform::Machine();
-    std::string found;
-    unsigned char type = DT_UNKNOWN;
-    // The kept index answers without a look at the disk, where the folder has one.
-    if (!FindEntry(folder.Fd(), WatchFolder(folder), name, found, type)) {
-        struct stat st {};
-        if (fstatat(folder.Fd(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 || errno != ENOENT)
-            return name;
-        found = EntryIgnoringCase(folder.Fd(), -1, name);
-    }
-    return found.empty() ? name : found;
-}
-
 // What one open or creation asks for.
 struct Request {
     ACCESS_MASK access;

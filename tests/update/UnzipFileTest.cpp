@@ -204,6 +204,29 @@ TEST_F(UnzipFileTest, AFinalNameThatCannotBeTakenIsAFailure)
     EXPECT_EQ((std::set<std::string>{"free.txt", "taken", "taken/inside"}), Listing(out));
 }
 
+// Files of the user's whose names look like an extraction's temporary ones are theirs: neither
+// written over nor moved, for a small entry and for one streamed into its file alike; a damaged
+// entry leaves nothing behind.
+TEST_F(UnzipFileTest, FilesThatLookTemporaryStayTheUsersAndNothingIsLeftBehind)
+{
+    ZipEntrySpec damaged{"damaged.txt", "some content"};
+    damaged.crc = 0x12345678;
+    const std::string large = Incompressible(3 << 20);
+    ASSERT_EQ(RESULT_OK, OpenBuilt({{"notes.txt", "new notes"}, {"video.bin", large}, damaged}));
+    const std::string out = Folder("pack");
+    machine_.WriteFile("drive_c/pack/notes.txt.TMP", "the user's draft");
+    machine_.WriteFile("drive_c/pack/video.bin.TMP", "the user's cut");
+    machine_.WriteFile("drive_c/pack/damaged.txt.TMP", "the user's own");
+    EXPECT_EQ(0x930001u, Low(unzip_->ExtractAll(Wide(out).c_str())));
+    EXPECT_EQ((std::set<std::string>{"notes.txt", "notes.txt.TMP", "video.bin", "video.bin.TMP", "damaged.txt.TMP"}),
+              Listing(out));
+    EXPECT_EQ("new notes", ReadFile(out + "/notes.txt"));
+    EXPECT_EQ(large, ReadFile(out + "/video.bin"));
+    EXPECT_EQ("the user's draft", ReadFile(out + "/notes.txt.TMP"));
+    EXPECT_EQ("the user's cut", ReadFile(out + "/video.bin.TMP"));
+    EXPECT_EQ("the user's own", ReadFile(out + "/damaged.txt.TMP"));
+}
+
 // A full disk is the disk's fault, not the archive's: the failure carries ERROR_DISK_FULL, for an
 // entry written as it is read and for one inflated beside its writing alike, by either extraction,
 // and no part of a file stays behind.

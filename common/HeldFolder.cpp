@@ -11,6 +11,20 @@ using folder_chain::IsGone;
 using folder_chain::kHoldAccess;
 using folder_chain::kShareAll;
 
+// The block that names one name of the folder for a rename or a link, whose records begin alike.
+template <typename Naming>
+std::vector<unsigned char> NamingBlock(HANDLE folder, const std::wstring& name, bool replace)
+{
+    std::vector<unsigned char> buffer(
+        std::max(sizeof(Naming), offsetof(Naming, FileName) + name.size() * sizeof(WCHAR)));
+    auto* naming = reinterpret_cast<Naming*>(buffer.data());
+    naming->ReplaceIfExists = replace;
+    naming->RootDirectory = folder;
+    naming->FileNameLength = static_cast<DWORD>(name.size() * sizeof(WCHAR));
+    std::copy(name.begin(), name.end(), naming->FileName);
+    return buffer;
+}
+
 } // namespace
 
 CHeldFolder::CHeldFolder(const std::wstring& path, DWORD volume, uint64_t fileIndex)
@@ -107,14 +121,24 @@ bool CHeldFolder::MoveHere(HANDLE entry, const std::wstring& name, bool replace)
         SetLastError(ERROR_INVALID_HANDLE);
         return false;
     }
-    std::vector<unsigned char> buffer(
-        std::max(sizeof(FILE_RENAME_INFO), offsetof(FILE_RENAME_INFO, FileName) + name.size() * sizeof(WCHAR)));
-    auto* rename = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
-    rename->ReplaceIfExists = replace;
-    rename->RootDirectory = handle_;
-    rename->FileNameLength = static_cast<DWORD>(name.size() * sizeof(WCHAR));
-    std::copy(name.begin(), name.end(), rename->FileName);
-    return SetFileInformationByHandle(entry, FileRenameInfo, rename, static_cast<DWORD>(buffer.size()));
+    std::vector<unsigned char> rename = NamingBlock<FILE_RENAME_INFO>(handle_, name, replace);
+    return SetFileInformationByHandle(entry, FileRenameInfo, rename.data(), static_cast<DWORD>(rename.size()));
+}
+
+bool CHeldFolder::LinkHere(HANDLE entry, const std::wstring& name) const
+{
+    if (state_ != State::Held) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return false;
+    }
+    std::vector<unsigned char> link = NamingBlock<FILE_LINK_INFORMATION>(handle_, name, false);
+    IO_STATUS_BLOCK status {};
+    const NTSTATUS linked =
+        NtSetInformationFile(entry, &status, link.data(), static_cast<ULONG>(link.size()), FileLinkInformation);
+    if (NT_SUCCESS(linked))
+        return true;
+    SetLastError(RtlNtStatusToDosError(linked));
+    return false;
 }
 
 bool CHeldFolder::ReplaceEntry(const std::wstring& name, const void* bytes, DWORD size) const

@@ -52,6 +52,9 @@ public:
     // Moves an opened entry (a handle with DELETE access) to the name in this folder, over an
     // existing file where replace is set; false with the Windows error set.
     bool MoveHere(HANDLE entry, const std::wstring& name, bool replace) const;
+    // Gives an opened file (any handle to it) a second name in this folder, a free one, on the same
+    // volume; false with the Windows error set.
+    bool LinkHere(HANDLE entry, const std::wstring& name) const;
     // Puts the bytes in the name's place in one step, through the layer's draft of every writer
     // (platform/FolderDraft.h): whatever the name held (a link there is replaced, never written
     // through) stays until the whole draft takes its place. False with the Windows error set.

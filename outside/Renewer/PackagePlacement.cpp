@@ -268,15 +268,22 @@ private:
         Handle existing;
         if (!OpenFileOrNothing(*folder, staged.name, existing))
             return false;
-        const std::wstring target = existing.value && staged.place.empty() ? staged.name + kStagedSuffix : staged.name;
+        const bool besideIt = existing.value && staged.place.empty();
+        const std::wstring target = besideIt ? staged.name + kStagedSuffix : staged.name;
         step.place = staged.place;
         step.place.push_back(target);
-        Handle replaced;
-        if (!OpenFileOrNothing(*folder, target, replaced))
+        // The file the placing replaces: the existing one, or an earlier staged one beside it.
+        Handle stagedBefore;
+        if (besideIt && !OpenFileOrNothing(*folder, target, stagedBefore))
             return false;
+        const Handle& replaced = besideIt ? stagedBefore : existing;
         if (replaced.value) {
             const CHeldFolder* keptFolder = kept_.Of(staged.place);
-            if (!keptFolder || !CopyInto(replaced.value, *keptFolder, target, *placing.copy))
+            // Where the volume is flushed whole, the replaced file is kept by a second name, its
+            // bytes never copied: the flush puts the name onto the disk as it would a copy. A file
+            // that takes no second name (another volume, a host that refuses) is copied.
+            if (!keptFolder || (!(volume_.value && keptFolder->LinkHere(replaced.value, target)) &&
+                                !CopyInto(replaced.value, *keptFolder, target, *placing.copy)))
                 return false;
             step.kept = true;
             // The volume's flush takes the copy without its handle.

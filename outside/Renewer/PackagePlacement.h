@@ -6,13 +6,14 @@
 // - a new file, and a file of a sub-folder (pictures and texts, read when they are needed), takes
 //   its name at once.
 // A file that a placing replaces (the old file of a sub-folder, an earlier "<name>.TMP") is first
-// copied into the staging folder's kept folder, and the rename then puts the new file in its place
+// kept in the staging folder's kept folder, by a second name where the volume is flushed whole and
+// as a copy where it is not, and the rename then puts the new file in its place
 // in one step: at no instant does the name lack a whole file. Undoing puts each kept copy back by
 // one rename and deletes each placed file that replaced nothing, each only where its name still
 // holds the very file placed, so that undoing twice, or after a kill half-way, does no harm.
 // Where the journal cannot be read, what the staging folder holds tells the placings: a file has
 // left the unpacked folder only by its placing, and a kept copy is whole once it has, since the
-// copy is made before that rename.
+// copy is made before that rename (a second name is whole as soon as it is there).
 #pragma once
 
 #include "InstallJournal.h"
@@ -23,7 +24,7 @@
 #include <vector>
 
 // Places every file below the unpacked folder and marks the journal complete; the journal and the
-// kept copies reach the disk by a flush of the volume (a name such as "\\.\C:") once per batch of
+// kept files reach the disk by a flush of the volume (a name such as "\\.\C:") once per batch of
 // placings, or file by file where the volume cannot be flushed. Empty on success, otherwise why
 // not; what was placed is then written in the journal, for UndoPlacements.
 std::string PlacePackage(const CHeldFolder& unpacked, const CHeldFolder& kept, const CHeldFolder& program,

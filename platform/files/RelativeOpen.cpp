@@ -10,6 +10,7 @@
 #include "platform/win/NtFiles.h"
 
 #include <cerrno>
+#include <cstddef>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -33,6 +34,7 @@ NTSTATUS StatusOfErrno(int err)
     case EACCES:
     case EPERM: return STATUS_ACCESS_DENIED;
     case EXDEV: return STATUS_OBJECT_NAME_NOT_FOUND;  // a link out of the machine is a broken one
+    case EMLINK: return STATUS_ACCESS_DENIED;
     case EROFS: return STATUS_MEDIA_WRITE_PROTECTED;
     default: return STATUS_UNSUCCESSFUL;
     }
@@ -251,9 +253,51 @@ NTSTATUS OpenChecked(PHANDLE fileHandle, POBJECT_ATTRIBUTES objectAttributes, PI
     return status;
 }
 
+// Gives the opened file a second name in the root folder of the link information.
+NTSTATUS Link(HANDLE handle, const FILE_LINK_INFORMATION& link, ULONG length)
+{
+    constexpr size_t kNameOffset = offsetof(FILE_LINK_INFORMATION, FileName);
+    std::string name;
+    if (length < kNameOffset || link.FileNameLength % sizeof(WCHAR) != 0 || link.FileNameLength > length - kNameOffset ||
+        link.ReplaceIfExists || !link.RootDirectory)
+        return STATUS_INVALID_PARAMETER;
+    if (!SingleHostName(link.FileName, link.FileNameLength / sizeof(WCHAR), name))
+        return STATUS_OBJECT_NAME_INVALID;
+    FileObject* file = FileObject::FromHandle(handle);
+    FileObject* root = FileObject::FromHandle(link.RootDirectory);
+    const std::shared_ptr<Descriptor> folder = root ? root->AsFolder() : nullptr;
+    if (!file || !folder)
+        return STATUS_INVALID_HANDLE;
+    if (root->Where().writeProtected)
+        return STATUS_MEDIA_WRITE_PROTECTED;
+    const OwnRights rights(root->Where().own || file->Where().own);
+    // A name the folder holds in another case is no free name.
+    name = NameToMake(*folder, name);
+    // The descriptor's /proc name leads to the very file it holds.
+    if (linkat(AT_FDCWD, PathOf(file->Descriptor()).c_str(), folder->Fd(), name.c_str(), AT_SYMLINK_FOLLOW) == 0)
+        return STATUS_SUCCESS;
+    return errno == EXDEV ? STATUS_NOT_SAME_DEVICE : errno == EPERM ? STATUS_ACCESS_DENIED : StatusOfErrno(errno);
+}
+
 } // namespace
 
 } // namespace platform::files
+
+NTSTATUS NtSetInformationFile(HANDLE fileHandle, PIO_STATUS_BLOCK ioStatusBlock, PVOID fileInformation, ULONG length,
+                              FILE_INFORMATION_CLASS fileInformationClass)
+{
+    const NTSTATUS status = fileInformationClass != FileLinkInformation ? STATUS_INVALID_INFO_CLASS
+                            : !fileInformation || !ioStatusBlock  ? STATUS_INVALID_PARAMETER
+                                                                   : platform::files::Link(
+                                                                         fileHandle,
+                                                                         *static_cast<const FILE_LINK_INFORMATION*>(fileInformation),
+                                                                         length);
+    if (ioStatusBlock) {
+        ioStatusBlock->Status = status;
+        ioStatusBlock->Information = 0;
+    }
+    return status;
+}
 
 NTSTATUS NtOpenFile(PHANDLE fileHandle, ACCESS_MASK desiredAccess, POBJECT_ATTRIBUTES objectAttributes,
                     PIO_STATUS_BLOCK ioStatusBlock, ULONG shareAccess, ULONG openOptions)
@@ -285,6 +329,8 @@ ULONG RtlNtStatusToDosError(NTSTATUS status)
     case STATUS_MEDIA_WRITE_PROTECTED: return ERROR_WRITE_PROTECT;
     case STATUS_FILE_IS_A_DIRECTORY: return ERROR_ACCESS_DENIED;
     case STATUS_NOT_A_DIRECTORY: return ERROR_DIRECTORY;
+    case STATUS_NOT_SAME_DEVICE: return ERROR_NOT_SAME_DEVICE;
+    case STATUS_INVALID_INFO_CLASS: return ERROR_INVALID_PARAMETER;
     default: return ERROR_GEN_FAILURE;
     }
 }

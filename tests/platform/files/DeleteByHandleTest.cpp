@@ -365,6 +365,58 @@ TEST(DeleteByHandle, NamesAreMadeAndMovedInAHeldFolderNeverThroughALink)
     EXPECT_FALSE(fs::exists(c + "/f-away/last.txt"));
 }
 
+// A second name is given to exactly the opened file, whatever its first name leads to meanwhile,
+// and only where the name is free: a file or a link at the name stays as it is.
+TEST(DeleteByHandle, AnOpenedFileTakesASecondNameInAHeldFolderOnlyWhereTheNameIsFree)
+{
+    testing_support::TempMachine machine;
+    namespace fs = std::filesystem;
+    const std::string c = machine.Root() + "/drive_c";
+    fs::create_directories(c + "/f");
+    fs::create_directories(c + "/keep");
+    fs::create_directories(c + "/docs");
+    ASSERT_TRUE(WriteText(L"C:\\f\\a.txt", "old"));
+    ASSERT_TRUE(WriteText(L"C:\\docs\\doc.txt", "document"));
+    fs::create_symlink(c + "/docs/doc.txt", c + "/keep/link.txt");
+    HandleGuard file(OpenForDelete(L"C:\\f\\a.txt"));
+    HandleGuard keep(OpenFolder(L"C:\\keep"));
+    ASSERT_TRUE(file.valid() && keep.valid());
+    fs::rename(c + "/f/a.txt", c + "/f/b.txt");
+    ASSERT_TRUE(WriteText(L"C:\\f\\a.txt", "swapped"));
+
+    const auto link = [&](const std::wstring& name, bool replace, ULONG length = 0) {
+        std::vector<unsigned char> buffer(sizeof(FILE_LINK_INFORMATION) + name.size() * sizeof(WCHAR));
+        auto* information = reinterpret_cast<FILE_LINK_INFORMATION*>(buffer.data());
+        information->ReplaceIfExists = replace;
+        information->RootDirectory = keep.get();
+        information->FileNameLength = static_cast<ULONG>(name.size() * sizeof(WCHAR));
+        std::copy(name.begin(), name.end(), information->FileName);
+        IO_STATUS_BLOCK io {};
+        return NtSetInformationFile(file.get(), &io, information, length ? length : static_cast<ULONG>(buffer.size()),
+                                    FileLinkInformation);
+    };
+    EXPECT_EQ(STATUS_SUCCESS, link(L"kept.txt", false));
+    EXPECT_EQ("old", testing_support::ReadFile(c + "/keep/kept.txt"));
+    EXPECT_TRUE(fs::equivalent(c + "/f/b.txt", c + "/keep/kept.txt"));
+    EXPECT_EQ(STATUS_OBJECT_NAME_COLLISION, link(L"kept.txt", false));
+    EXPECT_EQ(STATUS_OBJECT_NAME_COLLISION, link(L"KEPT.TXT", false));
+    EXPECT_EQ(STATUS_OBJECT_NAME_COLLISION, link(L"link.txt", false));
+    EXPECT_EQ(fs::file_type::symlink, fs::symlink_status(c + "/keep/link.txt").type());
+    EXPECT_EQ("document", ReadText(L"C:\\docs\\doc.txt"));
+    EXPECT_EQ(STATUS_INVALID_PARAMETER, link(L"other.txt", true));
+    EXPECT_EQ(STATUS_INVALID_PARAMETER, link(L"other.txt", false, 4));
+    EXPECT_EQ(STATUS_OBJECT_NAME_INVALID, link(L"sub\\other.txt", false));
+    EXPECT_EQ((std::set<std::string>{"kept.txt", "link.txt"}), [&] {
+        std::set<std::string> names;
+        for (const auto& entry : fs::directory_iterator(c + "/keep"))
+            names.insert(entry.path().filename().string());
+        return names;
+    }());
+    IO_STATUS_BLOCK io {};
+    EXPECT_EQ(STATUS_INVALID_INFO_CLASS, NtSetInformationFile(file.get(), &io, nullptr, 0, static_cast<FILE_INFORMATION_CLASS>(4)));
+    EXPECT_EQ("swapped", ReadText(L"C:\\f\\a.txt"));
+}
+
 // A folder that names are made in one after another, as an extraction fills it, is read once for
 // all of them, not once per name; each name still takes the case of a name that the folder holds,
 // be it made, renamed or deleted by the layer itself or by another process meanwhile.

@@ -22,6 +22,8 @@ typedef LONG NTSTATUS;
 #define STATUS_MEDIA_WRITE_PROTECTED static_cast<NTSTATUS>(0xC00000A2L)
 #define STATUS_FILE_IS_A_DIRECTORY static_cast<NTSTATUS>(0xC00000BAL)
 #define STATUS_NOT_A_DIRECTORY static_cast<NTSTATUS>(0xC0000103L)
+#define STATUS_NOT_SAME_DEVICE static_cast<NTSTATUS>(0xC00000D4L)
+#define STATUS_INVALID_INFO_CLASS static_cast<NTSTATUS>(0xC0000003L)
 #define STATUS_UNSUCCESSFUL static_cast<NTSTATUS>(0xC0000001L)
 
 // OpenOptions.
@@ -82,6 +84,26 @@ NTSTATUS NtOpenFile(PHANDLE fileHandle, ACCESS_MASK desiredAccess, POBJECT_ATTRI
 NTSTATUS NtCreateFile(PHANDLE fileHandle, ACCESS_MASK desiredAccess, POBJECT_ATTRIBUTES objectAttributes,
                       PIO_STATUS_BLOCK ioStatusBlock, PLARGE_INTEGER allocationSize, ULONG fileAttributes,
                       ULONG shareAccess, ULONG createDisposition, ULONG createOptions, PVOID eaBuffer, ULONG eaLength);
+
+typedef enum _FILE_INFORMATION_CLASS {
+    FileLinkInformation = 11,
+} FILE_INFORMATION_CLASS;
+
+typedef struct _FILE_LINK_INFORMATION {
+    BOOLEAN ReplaceIfExists;
+    HANDLE RootDirectory;
+    ULONG FileNameLength;  // in bytes
+    WCHAR FileName[1];
+} FILE_LINK_INFORMATION, *PFILE_LINK_INFORMATION;
+
+// FileLinkInformation gives the opened file (any handle to it) a second name, a single name in the
+// folder RootDirectory, on the same volume: exactly the file the handle holds, whatever its names
+// lead to meanwhile, and never through a link at the new name. Only a free name is taken here
+// (ReplaceIfExists must be FALSE): an existing one fails with STATUS_OBJECT_NAME_COLLISION. Other
+// classes fail with STATUS_INVALID_INFO_CLASS.
+NTSTATUS NtSetInformationFile(HANDLE fileHandle, PIO_STATUS_BLOCK ioStatusBlock, PVOID fileInformation, ULONG length,
+                              FILE_INFORMATION_CLASS fileInformationClass);
+
 ULONG RtlNtStatusToDosError(NTSTATUS status);
 
 #pragma GCC visibility pop

@@ -1,7 +1,7 @@
 // Times Renewer's install of an update package of 3,500 files against unzip's extraction of the
 // same package, on the disk of the folder given (default /tmp): a first install into an empty
-// program folder and an update over it, each the median of three. The goal: an install takes at
-// most twice unzip's time.
+// program folder and an update over it, each the median of three, beside unzip into an empty folder
+// and over the set it left there. The goal: an install takes at most twice unzip's time.
 #include "BenchArchives.h"
 #include "BenchMachine.h"
 
@@ -64,11 +64,15 @@ int main(int argc, char** argv)
     WriteProgramPackage(zip);
     const std::wstring programFolder = platform::WindowsPath(program) + L"\\";
 
-    std::vector<double> unzip, first, update;
+    std::vector<double> unzip, unzipOver, first, update;
     for (int round = 0; round < kRuns; ++round) {
         fs::remove_all(drive + "/out");
         fs::create_directories(drive + "/out");
-        unzip.push_back(Seconds([&] { return RunProgram({"unzip", "-q", "-o", zip, "-d", drive + "/out"}); }));
+        const auto unzipOut = [&] { return RunProgram({"unzip", "-q", "-o", zip, "-d", drive + "/out"}); };
+        unzip.push_back(Seconds(unzipOut));
+        // The set on the disk, as an installed one is: what replaces it frees its blocks.
+        RunProgram({"sync", "-f", drive + "/out"});
+        unzipOver.push_back(Seconds(unzipOut));
         fs::remove_all(program);
         fs::create_directories(program);
         platform::SetProgramFolder(program);
@@ -81,13 +85,17 @@ int main(int argc, char** argv)
     }
     printf("Install of a 3,500-file package (%.1f MiB)\n", static_cast<double>(fs::file_size(zip)) / (1 << 20));
     const double base = Median(unzip);
+    const double over = Median(unzipOver);
     printf("  unzip            %8.3f s\n", base);
-    for (const auto& [name, times] : {std::pair {"first install", &first}, std::pair {"update", &update}}) {
-        const double median = Median(*times);
-        if (median < 0)
-            printf("  %-16s failed\n", name);
-        else
-            printf("  %-16s %8.3f s   %5.2fx unzip's time (goal: at most 2)\n", name, median, median / base);
+    printf("  unzip over the set it left, on the disk %8.3f s\n", over);
+    const double firstTime = Median(first);
+    const double updateTime = Median(update);
+    if (firstTime < 0 || updateTime < 0) {
+        printf("  an install failed\n");
+    } else {
+        printf("  first install    %8.3f s   %5.2fx unzip's time (goal: at most 2)\n", firstTime, firstTime / base);
+        printf("  update           %8.3f s   %5.2fx unzip's time, %5.2fx its time over its set\n", updateTime,
+               updateTime / base, updateTime / over);
     }
     fs::remove_all(root);
     return 0;

@@ -50,7 +50,7 @@ void CEntryWriter::Stop()
 void CEntryWriter::Hand(size_t lane, PendingEntry entry)
 {
     std::unique_lock<std::mutex> lock(mutex_);
-    if (!entry.held || lanes_.empty()) {
+    if (entry.streamed || lanes_.empty()) {
         WakeAll();
         changed_.wait(lock, [this] { return Idle(); });
         lock.unlock();

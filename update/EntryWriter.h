@@ -25,7 +25,7 @@ struct PendingEntry {
     std::wstring name;                          // the file's name in its folder
     std::wstring key;                           // its name below the extraction's folder; empty for a name refused
     _Zip_Entry_Info_ info {};
-    bool held = false;                          // bytes hold the entry; else it is read from the archive as it is written
+    bool streamed = false;                      // read from the archive as it is written, not held in bytes
     std::vector<uint8_t> bytes;
     OpResult failure = RESULT_OK;               // why the entry cannot be placed, where that is known already
 };
@@ -45,8 +45,8 @@ public:
 
     size_t Lanes() const { return lanes_.empty() ? 1 : lanes_.size(); }
     // Hands an entry to a lane, whose entries are placed in the order handed; waits while too much
-    // is waiting. An entry that is not held is placed on the calling thread once every lane is
-    // idle, since it reads the archive the caller reads.
+    // is waiting. A streamed entry is placed on the calling thread once every lane is idle, since
+    // it reads the archive the caller reads.
     void Hand(size_t lane, PendingEntry entry);
     // Waits until every entry handed over is placed; the failure of the first entry that failed.
     OpResult Finish();

@@ -246,7 +246,7 @@ OpResult CUnzipFile::ExtractAllFiles(const DestinationFolder& destFolder)
             return UpdateFailure(SITE_EXTRACT_FAILED, ERROR_FILE_EXISTS);
         if (entry.failure != RESULT_OK)
             return entry.failure;
-        const OpResult placed = entry.held ? PlaceHeld(entry) : ExtractToFinalName(entry.index, *entry.folder, entry.name);
+        const OpResult placed = entry.streamed ? ExtractToFinalName(entry.index, *entry.folder, entry.name) : PlaceHeld(entry);
         if (placed == RESULT_OK)
             laneWritten.insert(entry.key);
         return placed;
@@ -270,11 +270,13 @@ OpResult CUnzipFile::ExtractAllFiles(const DestinationFolder& destFolder)
             for (const std::wstring& part : parts)
                 entry.key += (entry.key.empty() ? L"" : L"\\") + part;
             entry.name = parts.back();
-            if (!(entry.folder = folders.FolderOf(parts, error)))
+            entry.folder = folders.FolderOf(parts, error);
+            entry.streamed = entry.folder && !archive_->DescribedFitsInMemory();
+            if (!entry.folder) {
                 entry.failure = UpdateFailure(SITE_EXTRACT_FAILED, error);
-            else if (archive_->DescribedFitsInMemory()) {
-                entry.held = true;
-                if (const uint32_t read = archive_->ReadWhole(entry.index, entry.bytes))
+            } else if (!entry.streamed) {
+                const uint32_t read = archive_->ReadWhole(entry.index, entry.bytes);
+                if (read != ZIP_OK)
                     entry.failure = ExtractionFailure(read, archive_->WriteError());
             }
         }

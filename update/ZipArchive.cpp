@@ -266,13 +266,18 @@ uint32_t CZipArchive::Extract(int index, const wchar_t* destPath)
     return ExtractFile(path);
 }
 
+uint32_t CZipArchive::ReadyFile(int index, _Zip_Entry_Info_& info)
+{
+    if (const uint32_t ready = Ready(index, info))
+        return ready;
+    return (info.attributes & FILE_ATTRIBUTE_DIRECTORY) ? ZIP_BAD_INDEX : ZIP_OK;
+}
+
 uint32_t CZipArchive::ExtractInto(int index, HANDLE file)
 {
     _Zip_Entry_Info_ info;
-    if (const uint32_t ready = Ready(index, info))
+    if (const uint32_t ready = ReadyFile(index, info))
         return ready;
-    if (info.attributes & FILE_ATTRIBUTE_DIRECTORY)
-        return ZIP_BAD_INDEX;
     if (const uint32_t written = WriteOut(file))
         return written;
     return Stamp(file, info) ? ZIP_OK : Refused(ZIP_WRITE_ERROR);
@@ -283,10 +288,8 @@ bool CZipArchive::DescribedFitsInMemory() const { return cachedUncompressed_ < k
 uint32_t CZipArchive::ReadWhole(int index, std::vector<uint8_t>& bytes)
 {
     _Zip_Entry_Info_ info;
-    if (const uint32_t ready = Ready(index, info))
+    if (const uint32_t ready = ReadyFile(index, info))
         return ready;
-    if (info.attributes & FILE_ATTRIBUTE_DIRECTORY)
-        return ZIP_BAD_INDEX;
     if (!DescribedFitsInMemory())
         return ZIP_TOO_LARGE;
     if (const uint32_t opened = OpenDescribed())

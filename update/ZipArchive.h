@@ -92,6 +92,8 @@ private:
     uint32_t Refused(uint32_t result);
     // Describes entry index for its extraction and checks that it may be extracted.
     uint32_t Ready(int index, _Zip_Entry_Info_& info);
+    // The same for a file entry: a directory entry is ZIP_BAD_INDEX.
+    uint32_t ReadyFile(int index, _Zip_Entry_Info_& info);
     // Writes the described file entry into the file.
     uint32_t WriteOut(HANDLE file);
 

@@ -4,7 +4,6 @@
 
 #include "platform/ChangeWatch.h"
 #include "platform/Machine.h"
-#include "platform/Text.h"
 
 #include <algorithm>
 #include <atomic>

@@ -4,9 +4,10 @@
 #include "platform/Windows.h"
 #include "update/DownloadLimits.h"
 
-#include <sha2.h>
+#include <openssl/evp.h>
 
 #include <algorithm>
+#include <memory>
 
 namespace {
 
@@ -14,7 +15,7 @@ const wchar_t kLandingName[] = L"Draviels.download";
 const wchar_t kDigestName[] = L"Draviels.sha256";
 const wchar_t kDigestDraftName[] = L"Draviels.sha256.new";
 constexpr DWORD kReadPiece = 1 << 20;
-constexpr size_t kDigestChars = SHA256_DIGEST_LENGTH * 2;
+constexpr size_t kDigestChars = 2 * 32;  // SHA-256's 32 bytes in hex
 
 std::string ErrorText(DWORD error)
 {
@@ -51,8 +52,13 @@ std::string DigestOf(HANDLE file, std::vector<uint8_t>* bytes, std::string& fail
     }
     if (bytes)
         bytes->reserve(static_cast<size_t>(size.QuadPart));
-    SHA2_CTX context;
-    SHA256Init(&context);
+    // OpenSSL's digest takes the processor's SHA instructions where it has them: a package is
+    // digested about as fast as it is read.
+    const std::unique_ptr<EVP_MD_CTX, void (*)(EVP_MD_CTX*)> context(EVP_MD_CTX_new(), EVP_MD_CTX_free);
+    if (!context || !EVP_DigestInit_ex(context.get(), EVP_sha256(), nullptr)) {
+        failure = "the package cannot be digested";
+        return std::string();
+    }
     std::vector<uint8_t> piece(kReadPiece);
     uint64_t total = 0;
     for (;;) {
@@ -68,12 +74,21 @@ std::string DigestOf(HANDLE file, std::vector<uint8_t>* bytes, std::string& fail
             failure = "the package is larger than any update";
             return std::string();
         }
-        SHA256Update(&context, piece.data(), read);
+        EVP_DigestUpdate(context.get(), piece.data(), read);
         if (bytes)
             bytes->insert(bytes->end(), piece.begin(), piece.begin() + read);
     }
-    char hex[SHA256_DIGEST_STRING_LENGTH];
-    return SHA256End(&context, hex);
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    if (!EVP_DigestFinal_ex(context.get(), digest, &length)) {
+        failure = "the package cannot be digested";
+        return std::string();
+    }
+    static const char kHex[] = "0123456789abcdef";
+    std::string hex;
+    for (unsigned int i = 0; i < length; ++i)
+        hex += {kHex[digest[i] >> 4], kHex[digest[i] & 15]};
+    return hex;
 }
 
 bool WriteWhole(HANDLE file, const std::string& text)

@@ -276,7 +276,7 @@ NTSTATUS Link(HANDLE handle, const FILE_LINK_INFORMATION& link, ULONG length)
     // The descriptor's /proc name leads to the very file it holds.
     if (linkat(AT_FDCWD, PathOf(file->Descriptor()).c_str(), folder->Fd(), name.c_str(), AT_SYMLINK_FOLLOW) == 0)
         return STATUS_SUCCESS;
-    return errno == EXDEV ? STATUS_NOT_SAME_DEVICE : errno == EPERM ? STATUS_ACCESS_DENIED : StatusOfErrno(errno);
+    return errno == EXDEV ? STATUS_NOT_SAME_DEVICE : StatusOfErrno(errno);
 }
 
 } // namespace
@@ -286,12 +286,11 @@ NTSTATUS Link(HANDLE handle, const FILE_LINK_INFORMATION& link, ULONG length)
 NTSTATUS NtSetInformationFile(HANDLE fileHandle, PIO_STATUS_BLOCK ioStatusBlock, PVOID fileInformation, ULONG length,
                               FILE_INFORMATION_CLASS fileInformationClass)
 {
-    const NTSTATUS status = fileInformationClass != FileLinkInformation ? STATUS_INVALID_INFO_CLASS
-                            : !fileInformation || !ioStatusBlock  ? STATUS_INVALID_PARAMETER
-                                                                   : platform::files::Link(
-                                                                         fileHandle,
-                                                                         *static_cast<const FILE_LINK_INFORMATION*>(fileInformation),
-                                                                         length);
+    NTSTATUS status = STATUS_INVALID_PARAMETER;
+    if (fileInformationClass != FileLinkInformation)
+        status = STATUS_INVALID_INFO_CLASS;
+    else if (fileInformation && ioStatusBlock)
+        status = platform::files::Link(fileHandle, *static_cast<const FILE_LINK_INFORMATION*>(fileInformation), length);
     if (ioStatusBlock) {
         ioStatusBlock->Status = status;
         ioStatusBlock->Information = 0;

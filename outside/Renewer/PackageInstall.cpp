@@ -1,6 +1,7 @@
 #include "PackageInstall.h"
 
 #include "InstallJournal.h"
+#include "InstallLock.h"
 #include "PackageFolder.h"
 #include "PackagePlacement.h"
 #include "RequestLog.h"
@@ -233,9 +234,9 @@ std::string InstallWhileBlocked(const std::vector<uint8_t>& package, const std::
     return failure;
 }
 
-} // namespace
-
-void RecoverInterruptedInstall(const std::wstring& programFolder)
+// Where an install was cut short, undoes it and takes its block off; only with the install lock
+// held, so that no install is live meanwhile.
+void RecoverWhileLocked(const std::wstring& programFolder)
 {
     const std::wstring description = programFolder + kDescription;
     if (CStartupBlock::Inspect(description) != CStartupBlock::State::Abandoned)
@@ -251,9 +252,40 @@ void RecoverInterruptedInstall(const std::wstring& programFolder)
     RecordRequestLine(CStartupBlock::ClearAbandoned(description));
 }
 
+std::string LockFailure(const CInstallLock& lock)
+{
+    return "the install lock cannot be had (" + ErrorText(lock.Error()) + ")";
+}
+
+} // namespace
+
+void RecoverInterruptedInstall(const std::wstring& programFolder)
+{
+    // Most starts find no block left: they take no lock, which would turn away an install started
+    // meanwhile.
+    if (CStartupBlock::Inspect(programFolder + kDescription) != CStartupBlock::State::Abandoned)
+        return;
+    const CInstallLock lock;
+    switch (lock.GetState()) {
+    case CInstallLock::State::Held: RecoverWhileLocked(programFolder); break;
+    // A live install holds it, and undoes what is left before it sets its own block.
+    case CInstallLock::State::Busy: break;
+    case CInstallLock::State::Failed:
+        RecordRequestLine("error: " + LockFailure(lock) + "; the start-up block stays");
+        break;
+    }
+}
+
 std::string InstallUpdatePackage(const std::wstring& programFolder)
 {
-    RecoverInterruptedInstall(programFolder);
+    // Before the block or the staging folder is looked at: of installs started together, one
+    // alone goes on, and the others change nothing.
+    const CInstallLock lock;
+    if (lock.GetState() == CInstallLock::State::Busy)
+        return "another install is running";
+    if (lock.GetState() == CInstallLock::State::Failed)
+        return LockFailure(lock);
+    RecoverWhileLocked(programFolder);
     if (CStartupBlock::Inspect(programFolder + kDescription) == CStartupBlock::State::Owned)
         return "another install is running";
     const CPackageFolder packages(programFolder, false);

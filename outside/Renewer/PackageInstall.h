@@ -9,7 +9,9 @@
 // program folder held. The files are then placed under the install's journal (PackagePlacement.h);
 // when one cannot be placed, the journal's placings are undone. The start-up block of the
 // installed "kyphtupdate.ini" is set while this works (StartupBlock.h), so that a main program
-// started meanwhile cannot finish half an update.
+// started meanwhile cannot finish half an update. An install takes the install lock before it looks
+// at the block or the staging folder, and holds it until the block is off again (InstallLock.h):
+// one started while another runs changes nothing and says that another install is running.
 //
 // A kill leaves the block set and the journal in the staging folder. The next install and the next
 // launch find the block's owner gone and, before anything else, undo the placings the journal
@@ -29,5 +31,6 @@
 // success, otherwise why nothing changed.
 std::string InstallUpdatePackage(const std::wstring& programFolder);
 
-// What a launch does first: where an install was cut short, it is undone and its block taken off.
+// What a launch does first: where an install was cut short, it is undone and its block taken off,
+// unless an install runs meanwhile, which does so itself.
 void RecoverInterruptedInstall(const std::wstring& programFolder);

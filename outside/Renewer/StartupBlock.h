@@ -30,7 +30,8 @@ public:
     // the calling process); a line for the log that says what was done.
     static std::string ClearAbandoned(const std::wstring& description);
 
-    // Sets the block in the description file, with this process as its owner.
+    // Sets the block in the description file, with this process as its owner; whoever sets it holds
+    // the install lock (InstallLock.h), which no other setter can hold meanwhile.
     explicit CStartupBlock(std::wstring description);
     // Takes the block off ("main" 0) and ends the main programs that started while it was set:
     // they idle for good.

@@ -655,6 +655,46 @@ TEST(RenewerElevatedTest, AnElevatedCheckUsesNoDescriptionTheUserCouldSwap)
     EXPECT_EQ((std::vector<std::string>{"/kyphtupdate.ini"}), server.RequestedPaths());
 }
 
+// The program run with the word in processes of their own started at once: each is made, tells it
+// is ready and waits at a gate, which the test opens for all together, so that their starts fall
+// within a tick of each other. Their exit codes, -1 for one ended by a signal.
+std::vector<int> RunTogether(const std::string& program, const char* word, int processes)
+{
+    int gate[2] = {-1, -1};
+    int ready[2] = {-1, -1};
+    if (pipe2(gate, O_CLOEXEC) != 0 || pipe2(ready, O_CLOEXEC) != 0)
+        return {};
+    const char* const argv[] = {program.c_str(), word, nullptr};
+    std::vector<pid_t> children;
+    for (int i = 0; i < processes; ++i) {
+        const pid_t child = fork();
+        if (child == 0) {
+            // Only calls that are safe after a fork of a process of threads. The gate opens once the
+            // last writer's end closes: each child closes its own first.
+            char opened = 0;
+            close(gate[1]);
+            if (write(ready[1], "r", 1) == 1 && read(gate[0], &opened, 1) == 0)
+                execve(argv[0], const_cast<char* const*>(argv), environ);
+            _exit(127);
+        }
+        if (child > 0)
+            children.push_back(child);
+    }
+    close(gate[0]);
+    close(ready[1]);
+    char signal = 0;
+    for (size_t waiting = 0; waiting < children.size() && read(ready[0], &signal, 1) == 1;)
+        ++waiting;
+    close(gate[1]);
+    close(ready[0]);
+    std::vector<int> codes;
+    for (const pid_t child : children) {
+        int status = 0;
+        codes.push_back(waitpid(child, &status, 0) == child && WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+    }
+    return codes;
+}
+
 class RenewerKillTest : public RenewerTest {
 protected:
     // The install of the downloaded package in a process of its own, killed as it reaches the
@@ -709,6 +749,20 @@ protected:
                                                           {"res/added.png", "added"},
                                                           {"res/more/text.txt", "new text"},
                                                           {"res/pic.png", "new picture"}};
+
+    // What PutOldFiles(true) leaves in the program folder (first) and what its install makes of it.
+    std::pair<std::map<std::string, std::string>, std::map<std::string, std::string>> ManySets() const
+    {
+        std::map<std::string, std::string> old = kOld;
+        std::map<std::string, std::string> installed = kInstalled;
+        for (int i = 0; i < kManyTexts; ++i) {
+            const std::string name = "res/many/t" + std::to_string(i) + ".txt";
+            installed[name] = "new " + std::to_string(i);
+            if (i % 2 == 0)
+                old[name] = "old " + std::to_string(i);
+        }
+        return {old, installed};
+    }
 };
 
 // An install killed after its block was set: the next launch, and the next install, find the
@@ -761,14 +815,7 @@ TEST_F(RenewerKillTest, AKillAtAnyPlacingLosesNoFile)
     InstallMainProgram();
     std::mt19937 random(57);
     for (const bool many : {false, true}) {
-        std::map<std::string, std::string> old = kOld;
-        std::map<std::string, std::string> installed = kInstalled;
-        for (int i = 0; many && i < kManyTexts; ++i) {
-            const std::string name = "res/many/t" + std::to_string(i) + ".txt";
-            installed[name] = "new " + std::to_string(i);
-            if (i % 2 == 0)
-                old[name] = "old " + std::to_string(i);
-        }
+        const auto [old, installed] = many ? ManySets() : std::make_pair(kOld, kInstalled);
         std::vector<std::pair<const char*, int>> kills;
         for (const char* step : {"Placing", "Placed"})
             for (int count = 1; count <= 5; ++count)
@@ -789,6 +836,28 @@ TEST_F(RenewerKillTest, AKillAtAnyPlacingLosesNoFile)
             ASSERT_EQ(0, Run(L" executeupdate"));
             EXPECT_EQ(installed, Contents(programFolder_));
         }
+    }
+}
+
+// Installs started together, as the update flow, the log-in start and a click each may start one:
+// one installs the package whole, and the other changes nothing and says that another install
+// runs, however close their starts.
+TEST_F(RenewerKillTest, InstallsStartedTogetherInstallOnce)
+{
+    const auto [old, installed] = ManySets();
+    for (int round = 1; round <= 20; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        PutOldFiles(true);
+        fs::remove(platform::HostPath(L"C:\\ProgramData\\Orvane\\Renewer\\requests.log"));
+        std::vector<int> codes = RunTogether(programFolder_ + "/Renewer", "executeupdate", 2);
+        std::sort(codes.begin(), codes.end());
+        EXPECT_EQ((std::vector<int> {0, 4}), codes);
+        const std::map<std::string, std::string> after = Contents(programFolder_);
+        EXPECT_TRUE(after == installed || after == old) << "the program folder holds a mix";
+        const std::vector<std::string> requests = Requests();
+        EXPECT_EQ(1, std::count_if(requests.begin(), requests.end(), [](const std::string& line) {
+                      return line.find("error: another install is running") != std::string::npos;
+                  }));
     }
 }
 

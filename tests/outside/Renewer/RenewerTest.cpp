@@ -387,8 +387,8 @@ TEST_F(RenewerTest, ALinkWhereTheStagingFolderIsRemovedItselfAndNeverFollowed)
 // a name it did not make, and unpacks and places from the folder it made and holds.
 TEST_F(RenewerTest, AnotherUsersLinkAtTheStagingFolderNeverLeadsTheInstall)
 {
-    if (geteuid() != 0)
-        GTEST_SKIP() << "needs root, to drop a child to another user";
+    if (const std::string why = testing_support::WhyNotAsOtherUser(); !why.empty())
+        GTEST_SKIP() << why;
     machine_.WriteFile("program/a.dll", "old a");
     const fs::path roots = fs::path(machine_.Root()) / "drive_c/Windows/System32/config";
     machine_.WriteFile("drive_c/Windows/System32/config/SYSTEM", "root's");

@@ -3,6 +3,7 @@
 #include "platform/Text.h"
 #include "platform/Windows.h"
 
+#include <atomic>
 #include <cstdio>
 #include <sstream>
 
@@ -13,6 +14,14 @@ const char kPlaceWord[] = "place";
 const char kCompleteLine[] = "complete";
 // A journal of the most files a package may hold is far smaller.
 constexpr DWORD kMostJournalBytes = 64u << 20;
+
+std::atomic<DWORD> g_openFailure {ERROR_SUCCESS};
+
+// An open that fails for want of what the process has now, not for what lies at the name.
+bool IsPassing(DWORD error)
+{
+    return error == ERROR_TOO_MANY_OPEN_FILES || error == ERROR_NOT_ENOUGH_MEMORY || error == ERROR_OUTOFMEMORY;
+}
 
 // Bytes that would end a word or a line, the escape itself and the separator of the place's
 // parts are written as %XX; everything else of the UTF-8 name stands as it is.
@@ -150,8 +159,13 @@ bool CInstallJournal::Append(const std::string& line)
 CInstallJournal::Reading CInstallJournal::Read(const CHeldFolder& staging, std::vector<Step>& steps)
 {
     steps.clear();
-    DWORD error = ERROR_SUCCESS;
-    const HANDLE file = staging.OpenEntry(kJournalName, GENERIC_READ, FILE_NON_DIRECTORY_FILE, error);
+    DWORD error = g_openFailure.load();
+    const HANDLE file =
+        error == ERROR_SUCCESS ? staging.OpenEntry(kJournalName, GENERIC_READ, FILE_NON_DIRECTORY_FILE, error) : nullptr;
+    if (!file && IsPassing(error)) {
+        SetLastError(error);
+        return Reading::Unopened;
+    }
     if (!file)
         return folder_chain::IsGone(error) ? Reading::Missing : Reading::Damaged;
     bool whole = false;
@@ -175,3 +189,5 @@ CInstallJournal::Reading CInstallJournal::Read(const CHeldFolder& staging, std::
     }
     return complete ? Reading::Complete : Reading::Incomplete;
 }
+
+void CInstallJournal::SetOpenFailure(DWORD error) { g_openFailure = error; }

@@ -24,6 +24,9 @@ public:
         Complete,
         Incomplete,  // cut short: its steps are to be undone
         Damaged,
+        // It cannot be opened now, for want of descriptors or memory (the last error tells): it
+        // is no damage, and is read again at the next start.
+        Unopened,
     };
 
     // Starts the journal of the staging folder, which has none yet.
@@ -48,6 +51,9 @@ public:
     // The steps of the staging folder's journal, in their order; of a damaged one, those of its lines
     // before the damage.
     static Reading Read(const CHeldFolder& staging, std::vector<Step>& steps);
+    // Test seam: the error that opening a journal for reading meets from now on (ERROR_SUCCESS:
+    // none), as a process short of descriptors or memory meets one.
+    static void SetOpenFailure(DWORD error);
 
 private:
     bool Append(const std::string& line);

@@ -155,6 +155,8 @@ std::string Conclude(const CHeldFolder& staging, const CHeldFolder& program, con
         undone = steps.size();
         break;
     }
+    case CInstallJournal::Reading::Unopened:
+        return "its journal cannot be opened now (" + ErrorText(GetLastError()) + "); it is read at the next start";
     case CInstallJournal::Reading::Missing:
     case CInstallJournal::Reading::Complete: break;
     }

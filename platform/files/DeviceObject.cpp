@@ -9,6 +9,7 @@
 #include "platform/win/Volumes.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstddef>
 #include <cstring>
 #include <cwctype>
@@ -26,6 +27,8 @@ constexpr DWORD kBytesPerSector = 512;
 constexpr DWORD kSectorsPerTrack = 63;
 constexpr DWORD kTracksPerCylinder = 255;
 constexpr char kProductRevision[] = "1.0";
+
+std::atomic<FileSystemSync> g_sync {&syncfs};
 
 // Copies a fixed-size answer; the caller's buffer must hold all of it.
 bool Answer(const void* record, DWORD size, void* out, DWORD outSize, DWORD& returned)
@@ -149,7 +152,7 @@ bool DeviceObject::Flush()
         bool done = fd >= 0 && fstat(fd, &st) == 0;
         // A file system flushed once is flushed whole.
         if (done && std::find(flushed.begin(), flushed.end(), st.st_dev) == flushed.end()) {
-            done = syncfs(fd) == 0;
+            done = g_sync.load()(fd) == 0;
             flushed.push_back(st.st_dev);
         }
         const int err = errno;
@@ -160,6 +163,8 @@ bool DeviceObject::Flush()
     }
     return true;
 }
+
+void SetFileSystemSync(FileSystemSync sync) { g_sync = sync ? sync : &syncfs; }
 
 bool DeviceObject::DiskExtents(void* out, DWORD outSize, DWORD& returned) const
 {

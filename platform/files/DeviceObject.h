@@ -37,4 +37,10 @@ private:
     int disk_;        // the disk of a disk handle, or the disk the volume lies on
 };
 
+// What puts a file system onto the disk whole, given a descriptor of a folder on it (syncfs's
+// form): a volume's flush calls it once for each file system. Tests put one in its place that
+// notes which file systems it was given; nullptr puts syncfs back.
+using FileSystemSync = int (*)(int fd);
+void SetFileSystemSync(FileSystemSync sync);
+
 } // namespace platform::files

@@ -1,6 +1,7 @@
 #include "Futex.h"
 
 #include <climits>
+#include <ctime>
 #include <linux/futex.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -26,13 +27,6 @@ DWORD Deadline::Remaining(DWORD capMs) const
     if (left <= 0)
         return 0;
     return left < static_cast<long long>(capMs) ? static_cast<DWORD>(left) : capMs;
-}
-
-timespec Deadline::Monotonic() const
-{
-    // steady_clock is CLOCK_MONOTONIC with glibc
-    const auto since = std::chrono::duration_cast<std::chrono::nanoseconds>(end_.time_since_epoch()).count();
-    return timespec {static_cast<time_t>(since / 1000000000), static_cast<long>(since % 1000000000)};
 }
 
 void FutexWait(std::atomic<uint32_t>& word, uint32_t expected, DWORD timeoutMs)

@@ -7,7 +7,6 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
-#include <ctime>
 
 namespace platform {
 
@@ -18,8 +17,6 @@ public:
     bool Passed() const;
     // Milliseconds left (INFINITE for no limit), at most capMs.
     DWORD Remaining(DWORD capMs = INFINITE) const;
-    // The deadline on CLOCK_MONOTONIC, for the host's absolute-time waits.
-    timespec Monotonic() const;
 
 private:
     bool infinite_;

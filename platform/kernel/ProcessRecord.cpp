@@ -91,10 +91,6 @@ std::shared_ptr<ProcessRecord> ProcessRecord::Register(pid_t pid, const std::wst
     if (!startTime || !folder.IsOpen())
         return nullptr;
     const std::string name = std::to_string(pid);
-    std::string draft;
-    const int fd = folder.CreateDraft(".new-", draft);
-    if (fd < 0)
-        return nullptr;
     RecordHeader header {};
     header.magic = kMagic;
     header.pid = static_cast<uint32_t>(pid);
@@ -102,11 +98,9 @@ std::shared_ptr<ProcessRecord> ProcessRecord::Register(pid_t pid, const std::wst
     header.parent = static_cast<uint32_t>(getpid());
     header.imageBytes = static_cast<uint32_t>(imageBytes.size());
     const std::string bytes = std::string(reinterpret_cast<const char*>(&header), sizeof(header)) + imageBytes;
-    if (pwrite(fd, bytes.data(), bytes.size(), 0) != static_cast<ssize_t>(bytes.size()) || !folder.Replace(draft, name)) {
-        folder.Remove(draft);
-        close(fd);
+    const int fd = folder.PutFile(name, bytes);
+    if (fd < 0)
         return nullptr;
-    }
     return std::shared_ptr<ProcessRecord>(
         new ProcessRecord(fd, folder.Path() + "/" + name, pid, getpid(), *startTime, image));
 }

@@ -1,8 +1,8 @@
 #include "RunFolder.h"
 
+#include "core/DraftFile.h"
 #include "core/FileIdentity.h"
 #include "core/MachineRoot.h"
-#include "core/UnguessableName.h"
 
 #include "platform/Machine.h"
 #include "platform/win/Errors.h"
@@ -146,40 +146,27 @@ CRunFolder CRunFolder::Subfolder(const std::string& name) const
     return Held(fd_, path_, name, ownerUid_, ownerGid_);
 }
 
-int CRunFolder::Create(const std::string& name, bool shared) const
+int CRunFolder::CreateShared(const std::string& name) const
 {
     const OwnRights rights;
-    const int fd = openat(fd_, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, shared ? 0600 : 0644);
-    if (fd >= 0 && shared)
+    const int fd = openat(fd_, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd >= 0)
         GiveToOwner(fd);
     return fd;
 }
 
-int CRunFolder::CreateFile(const std::string& name, bool shared) const
+int CRunFolder::PutFile(const std::string& name, const std::string& bytes) const
 {
-    const int fd = Create(name, shared);
+    const OwnRights rights;
+    CDraftFile draft(fd_);
+    const int written = draft.Descriptor();
+    // Whatever the process's umask, no one else may write what tells whom to reach.
+    const bool placed = draft.IsOpen() && fchmod(written, 0644) == 0 && WriteWhole(written, bytes) &&
+                        draft.PutInPlace(name, true);
+    const int fd = placed ? fcntl(written, F_DUPFD_CLOEXEC, 0) : -1;
     if (fd < 0)
         SetLastErrorFromErrno();
     return fd;
-}
-
-int CRunFolder::CreateDraft(const std::string& prefix, std::string& name) const
-{
-    for (int tries = 0; tries < kOpenTries; ++tries) {
-        if (!UnguessableName(prefix, "", name)) {
-            SetLastErrorFromErrno();
-            return -1;
-        }
-        const int fd = Create(name, false);
-        if (fd >= 0)
-            return fd;
-        if (errno != EEXIST) {
-            SetLastErrorFromErrno();
-            return -1;
-        }
-    }
-    SetLastError(ERROR_ALREADY_EXISTS);
-    return -1;
 }
 
 int CRunFolder::OpenFile(const std::string& name, bool write, RunWriters writers) const
@@ -208,7 +195,7 @@ int CRunFolder::OpenFile(const std::string& name, bool write, RunWriters writers
 int CRunFolder::OpenSharedFile(const std::string& name, bool& created) const
 {
     for (int tries = 0; tries < kOpenTries; ++tries) {
-        int fd = Create(name, true);
+        int fd = CreateShared(name);
         created = fd >= 0;
         if (created)
             return fd;
@@ -243,12 +230,6 @@ void CRunFolder::RemoveIfFileAt(int fd, const std::string& name) const
 {
     if (IsFileAt(fd, name))
         Remove(name);
-}
-
-bool CRunFolder::Replace(const std::string& from, const std::string& to) const
-{
-    const OwnRights rights;
-    return renameat(fd_, from.c_str(), fd_, to.c_str()) == 0;
 }
 
 std::vector<std::string> CRunFolder::Names() const

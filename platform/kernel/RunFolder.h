@@ -50,13 +50,11 @@ public:
     // to someone else.
     CRunFolder Subfolder(const std::string& name) const;
 
-    // A new file of that name (never one that is there already), for reading and writing: shared,
-    // it is private and given to run/'s owner, so that the user's own processes use it too;
-    // otherwise it stays this process's user's and all may read it. -1 with the last error set.
-    int CreateFile(const std::string& name, bool shared) const;
-    // A new unshared file under a name that starts with prefix and that nobody can guess (name
-    // tells it), to be put in its place by Replace.
-    int CreateDraft(const std::string& prefix, std::string& name) const;
+    // A new file of the bytes put at the name in one step, over what the name held: readers see the
+    // old file or the new one whole. It is written as a draft of the layer's (core/DraftFile.h), so
+    // that a kill on the way leaves nothing that stays; it stays this process's user's and all may
+    // read it. Its descriptor, for reading and writing; -1 with the last error set.
+    int PutFile(const std::string& name, const std::string& bytes) const;
     // The file of that name, if it is a regular file with no other link, that writers may have
     // written; opened without following a link and without blocking, close-on-exec. -1 with the
     // last error set: ERROR_FILE_NOT_FOUND when there is none, ERROR_ACCESS_DENIED otherwise.
@@ -72,8 +70,6 @@ public:
     bool Remove(const std::string& name) const;
     // Removes the name if it still leads to the open file.
     void RemoveIfFileAt(int fd, const std::string& name) const;
-    // Puts the file named from in the place of to, in one step.
-    bool Replace(const std::string& from, const std::string& to) const;
     // The names it holds now.
     std::vector<std::string> Names() const;
 
@@ -93,8 +89,10 @@ private:
     }
     friend CRunFolder OpenRunFolderIn(int root, const std::string& machineRoot);
     static CRunFolder Held(int parent, const std::string& parentPath, const std::string& name, uid_t owner, gid_t group);
-    // CreateFile without setting the last error (errno tells).
-    int Create(const std::string& name, bool shared) const;
+    // A new shared file of that name (never one that is there already), for reading and writing:
+    // private and given to run/'s owner, so that the user's own processes use it too. -1 with errno
+    // set.
+    int CreateShared(const std::string& name) const;
     // Gives a file or folder this process has just made to run/'s owner.
     void GiveToOwner(int fd) const;
 

@@ -308,12 +308,6 @@ bool SyncBlock::Damaged() const
     return true;
 }
 
-void SyncBlock::AddUse()
-{
-    std::lock_guard<std::mutex> lock(g_table);
-    ++uses_;
-}
-
 void SyncBlock::DropUse()
 {
     std::lock_guard<std::mutex> lock(g_table);

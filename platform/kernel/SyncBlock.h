@@ -72,7 +72,6 @@ public:
     // a named one its descriptor and mapping, and its file when no other process uses the name.
     // A mutex that another live thread of this process owns stays mapped, since that thread's
     // list of held locks still leads into it.
-    void AddUse();
     void DropUse();
 
 private:

@@ -81,19 +81,13 @@ std::string PublishWindow(const WindowRecord& record)
     if (!folder.IsOpen())
         return {};
     const std::string name = RecordName(record.pid, record.startTime, record.localId);
-    std::string draft;
-    const int fd = folder.CreateDraft(".", draft);
-    if (fd < 0)
-        return {};
     const std::string text = std::string(record.visible ? "1" : "0") + "\n" + std::to_string(record.threadId) +
                              "\n" + ToUtf8(record.title).substr(0, kLongestRecord / 2);
-    const bool written = write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
-    close(fd);
     // Readers see the old record or the new one, never a part of either.
-    if (!written || !folder.Replace(draft, name)) {
-        folder.Remove(draft);
+    const int fd = folder.PutFile(name, text);
+    if (fd < 0)
         return {};
-    }
+    close(fd);
     return folder.Path() + "/" + name;
 }
 

@@ -17,9 +17,41 @@ HostUser OtherUser()
     return nobody ? HostUser {nobody->pw_uid, nobody->pw_gid} : HostUser {65534, 65534};
 }
 
+namespace {
+
+// Drops the calling process to the other user for good; whether it got there.
+bool DropToOtherUser()
+{
+    const HostUser user = OtherUser();
+    return setgroups(0, nullptr) == 0 && setresgid(user.gid, user.gid, user.gid) == 0 &&
+           setresuid(user.uid, user.uid, user.uid) == 0;
+}
+
+// Whether a forked child that ran the action exited with 0.
+bool InChild(const std::function<bool()>& action)
+{
+    const pid_t child = fork();
+    if (child < 0)
+        return false;
+    if (child == 0)
+        _exit(action() ? 0 : 1);
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+} // namespace
+
 std::string WhyNotAsOtherUser()
 {
-    return geteuid() == 0 ? std::string() : "acting as another user with real rights needs root, as CI runs the tests";
+    if (geteuid() != 0)
+        return "acting as another user with real rights needs root, as CI runs the tests";
+    // Root of a user namespace that maps no other user, or without the right to change its ids,
+    // cannot become anyone else.
+    static const bool canDrop = InChild(DropToOtherUser);
+    return canDrop ? std::string()
+                   : "the other user (uid " + std::to_string(OtherUser().uid) + ") cannot be taken here";
 }
 
 namespace {
@@ -50,19 +82,7 @@ void GiveToRoot(const std::string& folder) { GiveTree(folder, 0, 0, true); }
 
 bool AsOtherUser(const std::function<bool()>& action)
 {
-    const HostUser user = OtherUser();
-    const pid_t child = fork();
-    if (child < 0)
-        return false;
-    if (child == 0) {
-        const bool dropped = setgroups(0, nullptr) == 0 && setresgid(user.gid, user.gid, user.gid) == 0 &&
-                             setresuid(user.uid, user.uid, user.uid) == 0;
-        _exit(dropped && action() ? 0 : 1);
-    }
-    int status = 0;
-    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return InChild([&] { return DropToOtherUser() && action(); });
 }
 
 } // namespace testing_support

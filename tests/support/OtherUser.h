@@ -17,7 +17,8 @@ struct HostUser {
 // The unprivileged user the tests act as ("nobody").
 HostUser OtherUser();
 
-// Why tests with real rights cannot run in this process ("" when they can: it runs as root).
+// Why tests with real rights cannot run in this process ("" when they can: it runs as root and can
+// become the other user, which root of a user namespace that maps no other uid cannot).
 std::string WhyNotAsOtherUser();
 
 // Gives the folder and everything in it (links themselves, never what they lead to) to the other

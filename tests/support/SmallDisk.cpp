@@ -43,9 +43,8 @@ bool EnterOwnMounts()
     return mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
 }
 
-} // namespace
-
-void OnSmallDisk(const std::string& folder, const std::function<void(const DiskCheck& check)>& body, size_t bytes)
+// OnSmallDisk, whose failed assertions and skip return from here alone.
+void RunOnSmallDisk(const std::string& folder, const std::function<void(const DiskCheck& check)>& body, size_t bytes)
 {
     // The disk keeps the rights of the folder it covers: a tmpfs is open to all by default, which an
     // elevated machine refuses.
@@ -88,6 +87,14 @@ void OnSmallDisk(const std::string& folder, const std::function<void(const DiskC
                         "disk cannot be made";
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the child ended abnormally";
     EXPECT_EQ("", failures);
+}
+
+} // namespace
+
+bool OnSmallDisk(const std::string& folder, const std::function<void(const DiskCheck& check)>& body, size_t bytes)
+{
+    RunOnSmallDisk(folder, body, bytes);
+    return !::testing::Test::IsSkipped() && !::testing::Test::HasFatalFailure();
 }
 
 void FillDisk(const std::string& folder)

@@ -14,8 +14,10 @@ using DiskCheck = std::function<void(bool ok, const char* what)>;
 // Runs body in a forked child with a small file system (of 1 MiB unless bytes says otherwise)
 // mounted at folder, which must exist; the child's failed checks fail the test. Programs the body
 // starts see the same file system. Skips the test where no file system can be mounted (it needs
-// root, or mount and user namespaces), so the test ends with this call.
-void OnSmallDisk(const std::string& folder, const std::function<void(const DiskCheck& check)>& body,
+// root, or mount and user namespaces). A skip here returns only from this call: whether the body ran
+// is returned, and a caller that got false returns at once (`if (!OnSmallDisk(...)) return;`), so
+// that nothing after it checks what the body never made.
+bool OnSmallDisk(const std::string& folder, const std::function<void(const DiskCheck& check)>& body,
                  size_t bytes = 1 << 20);
 
 // Fills the file system of folder to its last byte, with the file "filler" in that folder.

@@ -3,6 +3,7 @@
 #include "LocalHttpServer.h"
 #include "ZipBuilder.h"
 
+#include "InstallJournal.h"
 #include "PackageFolder.h"
 #include "PackageInstall.h"
 #include "StartupBlock.h"
@@ -387,8 +388,8 @@ TEST_F(RenewerTest, ALinkWhereTheStagingFolderIsRemovedItselfAndNeverFollowed)
 // a name it did not make, and unpacks and places from the folder it made and holds.
 TEST_F(RenewerTest, AnotherUsersLinkAtTheStagingFolderNeverLeadsTheInstall)
 {
-    if (geteuid() != 0)
-        GTEST_SKIP() << "needs root, to drop a child to another user";
+    if (const std::string why = testing_support::WhyNotAsOtherUser(); !why.empty())
+        GTEST_SKIP() << why;
     machine_.WriteFile("program/a.dll", "old a");
     const fs::path roots = fs::path(machine_.Root()) / "drive_c/Windows/System32/config";
     machine_.WriteFile("drive_c/Windows/System32/config/SYSTEM", "root's");
@@ -904,6 +905,41 @@ TEST_F(RenewerKillTest, AnInstallWhoseJournalCannotBeReadIsUndoneWholeFromItsPac
             ASSERT_EQ(0, Run(L" executeupdate"));
             EXPECT_EQ(kInstalled, Contents(programFolder_));
         }
+    }
+}
+
+// A journal that cannot be opened for want of descriptors or memory is no damaged one: the launch
+// that meets it says so and changes nothing, the block, the journal and every placed file staying;
+// the next launch reads the journal and undoes the placings it lists.
+TEST_F(RenewerKillTest, AJournalThatCannotBeOpenedNowIsReadAtTheNextStart)
+{
+    InstallMainProgram();
+    for (const DWORD error : {static_cast<DWORD>(ERROR_TOO_MANY_OPEN_FILES), static_cast<DWORD>(ERROR_NOT_ENOUGH_MEMORY)}) {
+        SCOPED_TRACE(error);
+        PutOldFiles();
+        fs::remove(platform::HostPath(L"C:\\ProgramData\\Orvane\\Renewer\\requests.log"));
+        ASSERT_TRUE(InstallKilledAt("Placed", 3));
+        const std::map<std::string, std::string> killed = Contents(programFolder_);
+        ASSERT_TRUE(killed.count("Renewer.staging/journal"));
+
+        CInstallJournal::SetOpenFailure(error);
+        RecoverInterruptedInstall(ProgramFolder());
+        CInstallJournal::SetOpenFailure(ERROR_SUCCESS);
+        EXPECT_EQ(killed, Contents(programFolder_));
+        EXPECT_EQ("1", Block(L"main"));
+        const std::vector<std::string> failed = Requests();
+        ASSERT_FALSE(failed.empty());
+        EXPECT_NE(std::string::npos, failed.back().find("its journal cannot be opened now (error " +
+                                                        std::to_string(error) + ")"))
+            << failed.back();
+
+        ASSERT_EQ(0, Run(L" autostart"));
+        EXPECT_EQ(kOld, Contents(programFolder_));
+        EXPECT_EQ("0", Block(L"main"));
+        std::string log;
+        for (const std::string& line : Requests())
+            log += line + "\n";
+        EXPECT_NE(std::string::npos, log.find("an interrupted install has been undone")) << log;
     }
 }
 

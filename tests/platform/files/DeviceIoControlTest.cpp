@@ -1,11 +1,16 @@
+#include "DeviceObject.h"
 #include "FileTestSupport.h"
 #include "MachineWithDrives.h"
 
+#include "platform/Machine.h"
 #include "platform/Windows.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 using files_test::DescribeDrives;
@@ -31,6 +36,17 @@ bool Query(HANDLE device, STORAGE_PROPERTY_ID property, std::vector<BYTE>& out, 
 std::string TextAt(const std::vector<BYTE>& bytes, DWORD offset)
 {
     return offset ? std::string(reinterpret_cast<const char*>(bytes.data() + offset)) : std::string();
+}
+
+// The file systems the layer put onto the disk, in their order.
+std::vector<dev_t> g_synced;
+
+int NoteSync(int fd)
+{
+    struct stat st {};
+    if (fstat(fd, &st) == 0)
+        g_synced.push_back(st.st_dev);
+    return syncfs(fd);
 }
 
 } // namespace
@@ -179,13 +195,25 @@ TEST(DeviceIoControl, AVolumeIsFlushedWhole)
     TempMachine machine;
     DescribeDrives(machine);
     ASSERT_TRUE(files_test::WriteText(L"C:\\written.txt", "x"));
+    struct stat written {};
+    ASSERT_EQ(0, stat(platform::HostPath(L"C:\\written.txt").c_str(), &written));
     HandleGuard volume(OpenDevice("\\\\.\\C:"));
     ASSERT_TRUE(volume.valid());
-    EXPECT_TRUE(FlushFileBuffers(volume.get()));
     HandleGuard disk(OpenDevice("\\\\.\\PhysicalDrive0"));
     ASSERT_TRUE(disk.valid());
-    EXPECT_FALSE(FlushFileBuffers(disk.get()));
-    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_FUNCTION));
+    g_synced.clear();
+    platform::files::SetFileSystemSync(&NoteSync);
+    const bool flushed = FlushFileBuffers(volume.get());
+    const std::vector<dev_t> byVolume = g_synced;
+    const bool diskFlushed = FlushFileBuffers(disk.get());
+    const DWORD diskError = GetLastError();
+    platform::files::SetFileSystemSync(nullptr);
+    EXPECT_TRUE(flushed);
+    EXPECT_NE(byVolume.end(), std::find(byVolume.begin(), byVolume.end(), written.st_dev))
+        << "the file system of the file written was not flushed";
+    EXPECT_FALSE(diskFlushed);
+    EXPECT_EQ(diskError, static_cast<DWORD>(ERROR_INVALID_FUNCTION));
+    EXPECT_EQ(byVolume, g_synced);
 }
 
 TEST(DeviceIoControl, TheDefaultDiskIsAsLargeAsItsDrives)

@@ -1,8 +1,10 @@
 // An elevated process (root here) in a machine whose folder a less-privileged user owns: nothing
 // the user plants in run/ makes it open, make, change or give away anything outside the machine,
 // or wait forever; and it reaches no process on the user's word.
+#include "../core/DraftFile.h"
 #include "ProcessRecord.h"
 #include "Pulse.h"
+#include "RunFolder.h"
 #include "SyncBlock.h"
 
 #include "support/OtherUser.h"
@@ -15,8 +17,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <fcntl.h>
+#include <filesystem>
+#include <set>
 #include <string>
 #include <sys/prctl.h>
 #include <sys/stat.h>
@@ -91,7 +96,53 @@ struct Victim {
     const pid_t pid;
 };
 
+void StopHere() { raise(SIGSTOP); }
+
+// The names in run/'s folder of process records.
+std::set<std::string> RecordNames()
+{
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(platform::RunFolder() + "/processes"))
+        names.insert(entry.path().filename().string());
+    return names;
+}
+
 } // namespace
+
+// A process's record killed when it is written whole but has not taken its name leaves nothing in
+// run/ for good: a draft without a name goes with the process, and a named one is taken by a later
+// record's draft once it is a minute old.
+TEST(RunFolderDrafts, ARecordKilledBeforeItTakesItsNameLeavesNoDraftForGood)
+{
+    ASSERT_NE(nullptr, platform::ProcessRecord::Register(getpid(), L"C:\\first.exe"));
+    const std::set<std::string> before = RecordNames();
+    for (const bool unnamedAllowed : {true, false}) {
+        SCOPED_TRACE(unnamedAllowed ? "a draft without a name" : "a named draft");
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            platform::SetDraftTestSettings({unnamedAllowed, std::chrono::seconds(0), &StopHere});
+            platform::ProcessRecord::Register(getpid(), L"C:\\killed.exe");
+            _exit(0);
+        }
+        int status = 0;
+        waitpid(child, &status, WUNTRACED);
+        const bool stopped = WIFSTOPPED(status);
+        kill(child, SIGKILL);
+        waitpid(child, &status, 0);
+        ASSERT_TRUE(stopped) << "the record never came to take its name";
+        if (unnamedAllowed) {
+            EXPECT_EQ(before, RecordNames());
+            continue;
+        }
+        EXPECT_EQ(before.size() + 1, RecordNames().size());
+        platform::SetDraftTestSettings({false, std::chrono::seconds(61), nullptr});
+        const bool registered = platform::ProcessRecord::Register(getpid(), L"C:\\again.exe") != nullptr;
+        platform::SetDraftTestSettings({});
+        EXPECT_TRUE(registered);
+        EXPECT_EQ(before, RecordNames());
+    }
+}
 
 TEST(ElevatedRunFolder, NothingTheMachinesUserPlantsInRunLeadsOutOfTheMachine)
 {

@@ -113,7 +113,7 @@ TEST(ElevatedProgramStart, RunAsByRootHandsPkexecOnlyRootsPrograms)
     ASSERT_EQ(chown((users + "/tool").c_str(), user.uid, user.gid), 0);
     const std::string disk = machine.Outside() + "/elevator";
     ASSERT_TRUE(std::filesystem::create_directory(disk));
-    testing_support::OnSmallDisk(disk, [&](const testing_support::DiskCheck& check) {
+    const bool ran = testing_support::OnSmallDisk(disk, [&](const testing_support::DiskCheck& check) {
         const std::string upper = disk + "/upper", work = disk + "/work", options =
             "lowerdir=/usr/bin,upperdir=" + upper + ",workdir=" + work;
         const bool standIn = mkdir(upper.c_str(), 0755) == 0 && mkdir(work.c_str(), 0700) == 0 &&
@@ -138,6 +138,8 @@ TEST(ElevatedProgramStart, RunAsByRootHandsPkexecOnlyRootsPrograms)
         check(runAs(L"C:\\Users\\Owner\\roots.exe") == ERROR_ACCESS_DENIED, "a folder of the user's is refused");
         check(runAs(L"Sweepdeck.exe") == ERROR_SUCCESS, "root's program goes through pkexec");
     });
+    if (!ran)
+        return;
     EXPECT_EQ(testing_support::ReadFile(record), "Sweepdeck 0\n");
 }
 

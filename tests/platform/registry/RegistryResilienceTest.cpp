@@ -22,11 +22,12 @@ void OnFreshConnection(const std::function<void()>& fn) { std::thread(fn).join()
 
 using Check = testing_support::DiskCheck;
 
-// Runs body in a child process on a machine root that is a small file system of its own.
-void OnSmallDisk(const std::function<void(const std::string& root, const Check& check)>& body)
+// Runs body in a child process on a machine root that is a small file system of its own; whether it
+// ran (see testing_support::OnSmallDisk).
+bool OnSmallDisk(const std::function<void(const std::string& root, const Check& check)>& body)
 {
     const std::string root = platform::MachinePath("small-disk");
-    testing_support::OnSmallDisk(root, [&](const Check& check) {
+    return testing_support::OnSmallDisk(root, [&](const Check& check) {
         setenv("QUARNEL_MACHINE", root.c_str(), 1);
         platform::ReloadMachine();
         body(root, check);

@@ -174,8 +174,9 @@ class ElevatedWindows : public testing::Test {
 protected:
     void SetUp() override
     {
-        if (geteuid() != 0)
-            GTEST_SKIP() << "needs root: the elevated side runs as root and the user as another uid";
+        // the elevated side runs as root and the user as another uid
+        if (const std::string why = testing_support::WhyNotAsOtherUser(); !why.empty())
+            GTEST_SKIP() << why;
         // The machine folder is the user's, as the user's data folder is; so is run/, made by the
         // user's own programs before the elevated one starts.
         ASSERT_EQ(chown(machine.Root().c_str(), kUserId, kUserGroup), 0);

@@ -293,11 +293,11 @@ TEST_F(MainRoutineTest, OnAFullDiskTheProgramAndItsEventSenderEndWithACode)
     // With room for its log but none for its named objects, the program says why it ends.
     const std::string run = machine_.Root() + "/run";
     fs::create_directories(run);
-    testing_support::OnSmallDisk(run, [&](const testing_support::DiskCheck& check) {
+    const bool ran = testing_support::OnSmallDisk(run, [&](const testing_support::DiskCheck& check) {
         testing_support::FillDisk(run);
         check(CHostChild({programs + "/Quarnel"}).Wait() == 253, "the program ends with -3");
     });
-    if (IsSkipped())
+    if (!ran)
         return;
     EXPECT_NE(std::string::npos, ReadProgramLog().find("quarnel instance mutex failed (error 112) quit"));
 

@@ -14,6 +14,7 @@
 
 #include "common/KeptForProcess.h"
 #include "common/WriteLog.h"
+#include "platform/Desktop.h"
 #include "platform/Machine.h"
 #include "platform/Windows.h"
 
@@ -108,6 +109,7 @@ CGarbageScanMgr::CGarbageScanMgr(QObject* parent, std::shared_ptr<IMonitorSource
     : QObject(parent),
       sources_(sources ? std::move(sources) : MachineSources()),
       trayProbe_(&QSystemTrayIcon::isSystemTrayAvailable),
+      minimiseProbe_([] { return platform::DesktopWindowManagement().minimises; }),
       resDir_(ResourceFolderPath())
 {
     SampleCpuUsage();
@@ -296,9 +298,10 @@ void CGarbageScanMgr::StartScanTimer()
 bool CGarbageScanMgr::IsMainWindowVisible() const
 {
     // Where the desktop has no tray the window waits minimised instead of hidden; with a tray a
-    // minimised window is still the user's, whom nothing of the monitor's may interrupt.
+    // minimised window is still the user's, whom nothing of the monitor's may interrupt. Where no
+    // window manager minimises, a window Qt takes for minimised is still on the screen.
     const QWidget* frame = GetHomeFrame();
-    return frame && frame->isVisible() && !(frame->isMinimized() && !trayProbe_());
+    return frame && frame->isVisible() && !(frame->isMinimized() && !trayProbe_() && minimiseProbe_());
 }
 
 void CGarbageScanMgr::OnScanTimer()

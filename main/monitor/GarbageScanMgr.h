@@ -52,6 +52,9 @@ public:
     // Asks whether the desktop has a system tray: QSystemTrayIcon's answer unless replaced (the
     // main window hands on its own).
     void SetTrayProbe(std::function<bool()> probe) { trayProbe_ = std::move(probe); }
+    // Asks whether the desktop's window manager minimises windows: the layer's answer unless
+    // replaced (the main window hands on its own).
+    void SetMinimiseProbe(std::function<bool()> probe) { minimiseProbe_ = std::move(probe); }
     // Writes "shutdown" into "shutdown.tmp" of the resource folder.
     void MarkShutDown();
 
@@ -125,11 +128,13 @@ private:
     void WriteSetting(const wchar_t* key, const QString& value) const;
     // The shutdown marker's Windows path.
     std::wstring MarkerPath() const;
-    // In sight: shown, and not minimised where the desktop has no tray for it to wait in.
+    // In sight: shown, and not minimised where the desktop has no tray for it to wait in and a
+    // window manager takes minimised windows off the screen.
     bool IsMainWindowVisible() const;
 
     std::shared_ptr<IMonitorSources> sources_;
     std::function<bool()> trayProbe_;
+    std::function<bool()> minimiseProbe_;
     uint64_t prevIdle_ = 0;
     uint64_t prevKernel_ = 0;
     uint64_t prevUser_ = 0;

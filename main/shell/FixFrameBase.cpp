@@ -373,12 +373,32 @@ void CFixFrameBase::SetTrayProbe(std::function<bool()> probe)
         scanMgr_->SetTrayProbe(trayProbe_);
 }
 
+void CFixFrameBase::SetMinimiseProbe(std::function<bool()> probe)
+{
+    minimiseProbe_ = std::move(probe);
+    if (scanMgr_)
+        scanMgr_->SetMinimiseProbe(minimiseProbe_);
+}
+
 void CFixFrameBase::slotTitleBtnClicked(int id)
 {
     // Where nothing could take the window away, its close is the only way out of the program.
     if (id == TITLE_BTN_CLOSE && !PutAway())
         EndRun();
-    else if (id == TITLE_BTN_MIN && windowState() != Qt::WindowMinimized)
+    else if (id == TITLE_BTN_MIN)
+        Minimise();
+}
+
+void CFixFrameBase::Minimise()
+{
+    // Where no window manager minimises, Qt would take the window for minimised while the screen
+    // still shows it: it goes to the tray as with the close button, or stays as it is.
+    if (!minimiseProbe_()) {
+        if (trayProbe_())
+            PutAway();
+        return;
+    }
+    if (windowState() != Qt::WindowMinimized)
         setWindowState(Qt::WindowMinimized);
 }
 

@@ -38,8 +38,8 @@ public:
     // junk monitor asks the same.
     void SetTrayProbe(std::function<bool()> probe);
     // Asks whether the desktop's window manager minimises windows: the layer's answer unless
-    // replaced.
-    void SetMinimiseProbe(std::function<bool()> probe) { minimiseProbe_ = std::move(probe); }
+    // replaced; the junk monitor asks the same.
+    void SetMinimiseProbe(std::function<bool()> probe);
     // Starts a program of the program folder through the shell (null verb: the default one).
     void RunBesideProgram(const wchar_t* verb, const wchar_t* parameters, const char* fileName);
 
@@ -103,6 +103,8 @@ private:
     // Out of the way: hidden to the tray, or minimised where there is no tray and the window
     // manager minimises; false where neither can be, and the window stays in sight.
     bool PutAway();
+    // The title bar's minimise.
+    void Minimise();
     // As the tray's Exit: the stop flag is set and the event loop ends with 0.
     void EndRun();
 

@@ -606,13 +606,31 @@ void CSelectScanPage::StopWork()
         return;
     }
     automatic_ = false;
-    emit navigate(GetBackPageId());
+    // The page is left when the event loop turns again, not at once: the main window shown for the
+    // junk pop-up's "Clean up" gives the page its stop just before the clean-up request, which
+    // keeps what the background analysis found for it to clean.
+    leaveAfterStop_ = true;
+    QTimer::singleShot(0, this, [this] {
+        if (!leaveAfterStop_)
+            return;
+        leaveAfterStop_ = false;
+        emit navigate(GetBackPageId());
+    });
+}
+
+void CSelectScanPage::KeepFindingsFromStop()
+{
+    if (!leaveAfterStop_)
+        return;
+    leaveAfterStop_ = false;
+    WriteLog(L"[Sweepdeck] clean-up asked for right after a stop: the analysis it cleans is kept");
 }
 
 void CSelectScanPage::StartAutoClean()
 {
     if (Refused(L"automatic clean-up"))
         return;
+    KeepFindingsFromStop();
     automatic_ = true;
     OnFuncBtn(BtnCleanUp);
     automatic_ = false;
@@ -636,5 +654,6 @@ void CSelectScanPage::CleanLater()
 {
     if (Refused(L"clean-up"))
         return;
+    KeepFindingsFromStop();
     QTimer::singleShot(100, this, &CSelectScanPage::StartAutoClean);
 }

@@ -95,6 +95,8 @@ private:
     void SetProgressHeader(int percent);
     void ShowCompletionTexts();
     void RunDeferred();
+    // A clean-up asked for before a stop of the idle page was carried out cleans what the page holds.
+    void KeepFindingsFromStop();
 
     CCleanupTreeList* tree_;
     IDregsweep* gatherer_;
@@ -115,5 +117,8 @@ private:
     // Asked for while the page worked: carried out once the worker has ended.
     bool enterAfterWork_ = false;
     bool navigateAfterWork_ = false;
+    // A stop of the idle page: it is left once the event loop turns, unless a clean-up request
+    // came first.
+    bool leaveAfterStop_ = false;
     QPointer<QWidget> content_;
 };

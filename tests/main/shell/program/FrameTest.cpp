@@ -246,6 +246,32 @@ TEST_F(FrameTest, WithATrayAMinimisedHomeWindowHoldsThePopUpsBack)
     EXPECT_TRUE(monitor->JunkWnd()->isVisible());
 }
 
+// Where no window manager minimises (a bare X server), a window Qt took for minimised would stay on
+// the screen while the monitor took it for out of the way: the minimise button does what the close
+// button does there with a tray, nothing without one, and the monitor judges by what is on the screen.
+TEST_F(FrameTest, WhereNothingMinimisesTheMonitorKeepsItsPopUpsFromAWindowInSight)
+{
+    const qint64 lots = static_cast<qint64>(1) << 40;
+    for (const bool tray : {false, true}) {
+        CFixFrameBase home(2, nullptr);
+        home.SetTrayProbe([=] { return tray; });
+        home.SetMinimiseProbe([] { return false; });
+        home.ShowMain(false);
+        home.GetTitleBar()->findChild<QPushButton*>(QStringLiteral("Quarnel_MinBtn"))->click();
+        EXPECT_FALSE(home.isMinimized()) << "tray " << tray;
+        EXPECT_EQ(!tray, home.isVisible()) << "tray " << tray;
+        CGarbageScanMgr* monitor = home.GetScanMgr();
+        monitor->OnScanResult(lots);
+        EXPECT_EQ(tray, monitor->JunkWnd()->isVisible()) << "tray " << tray;
+        monitor->JunkWnd()->HideWnd();
+        if (!tray) {
+            home.setWindowState(Qt::WindowMinimized); // as nothing of the program's does there
+            monitor->OnScanResult(lots);
+            EXPECT_FALSE(monitor->JunkWnd()->isVisible());
+        }
+    }
+}
+
 // The notice is once a run: the run is this case's own.
 TEST_F(FrameTest, PendingUpdateIsAnnouncedAtTheFirstShowOnly)
 {

@@ -77,7 +77,7 @@ CMsgPopWndItem::CMsgPopWndItem(const CMsgItemInfo& info, QWidget* parent)
     top->addWidget(date, 0, Qt::AlignRight | Qt::AlignVCenter);
     column->addLayout(top);
 
-    title_->setPlainText(msg_text::ShownTitle(info_.GetTitle()));
+    title_->setHtml(msg_text::ShownTitle(info_.GetTitle()));
     title_->setContentsMargins(0, 0, 0, 0);
     title_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     title_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

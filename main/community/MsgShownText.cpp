@@ -218,14 +218,13 @@ QString ShownTag(CTagReader& reader)
     return closing ? QStringLiteral("</") + tag + QLatin1Char('>') : KeptTag(tag, attributes);
 }
 
-} // namespace
-
-QString ShownHtml(const QString& html)
+// The HTML rewritten, cut with an ellipsis once it holds the longest it may.
+QString Rewritten(const QString& html, int longest)
 {
     QString shown;
     CTagReader reader(html);
     while (!reader.AtEnd()) {
-        if (shown.size() >= kLongestShownContent)
+        if (shown.size() >= longest)
             return shown + kEllipsis;
         const QChar c = reader.Take();
         if (c == QLatin1Char('<'))
@@ -236,9 +235,10 @@ QString ShownHtml(const QString& html)
     return shown;
 }
 
-QString ShownTitle(const QString& title)
-{
-    return title.size() > kLongestShownTitle ? title.left(kLongestShownTitle) + kEllipsis : title;
-}
+} // namespace
+
+QString ShownHtml(const QString& html) { return Rewritten(html, kLongestShownContent); }
+
+QString ShownTitle(const QString& title) { return Rewritten(title, kLongestShownTitle); }
 
 } // namespace msg_text

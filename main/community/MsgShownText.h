@@ -21,7 +21,7 @@ constexpr int kLongestShownTitle = 1024;
 // slant or decoration. Text never holds a "<" that could start a tag.
 QString ShownHtml(const QString& html);
 
-// The title as plain text, bounded.
+// The title's HTML rewritten as the content's is, bounded.
 QString ShownTitle(const QString& title);
 
 } // namespace msg_text

@@ -247,7 +247,10 @@ void CFixUSBWidget::slotBtnClicked()
         m_button->setEnabled(true);
 
     ResultBoxText_ texts;
-    texts.type = MSGBOX_RESULT_VIEW;
+    // A failure has the alert's look; its button still opens the drive, as its text asks.
+    texts.type = m_bSucceeded ? MSGBOX_RESULT_VIEW : MSGBOX_ALERT;
+    if (!m_bSucceeded)
+        texts.button = tr("View");
     texts.caption = PageTitle();
     texts.eventWindow = "FixingCompleted";
     texts.title = m_bSucceeded ? tr("Operation Completed") : tr("Operation Failed");

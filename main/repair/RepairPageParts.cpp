@@ -93,7 +93,7 @@ QLabel* FinishPageLayout(QVBoxLayout* column, QWidget* page)
 
 CMessageBox* MakeResultBox(QWidget* page, const ResultBoxText_& texts)
 {
-    auto* box = new CMessageBox(texts.type, page, QString(), texts.caption, RESULT_BOX_TITLE_STYLE);
+    auto* box = new CMessageBox(texts.type, page, texts.button, texts.caption, RESULT_BOX_TITLE_STYLE);
     box->SetEventWindow(texts.eventWindow);
     box->SetText(texts.title, texts.content);
     box->ShowFixLogButton(texts.showFixLog);

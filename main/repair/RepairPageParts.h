@@ -41,9 +41,10 @@ QVBoxLayout* MakePageLayout(QWidget* page, CFixPageTop* top, int gap);
 // moment..." (hidden until a run starts, and returned) and a stretch.
 QLabel* FinishPageLayout(QVBoxLayout* column, QWidget* page);
 
-// How a run's result box looks: its dialog type, caption, usage-event window and texts.
+// How a run's result box looks: its dialog type, button text, caption, usage-event window and texts.
 struct ResultBoxText_ {
     int type = 0;
+    QString button; // empty: the type's own
     QString caption;
     std::string eventWindow;
     QString title;

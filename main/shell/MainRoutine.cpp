@@ -108,9 +108,10 @@ int QuarnelMain(int argc, char** argv)
         WriteLogA("quarnel exist quit");
         return -1;
     case EInstance::Failed:
-        // Without the mutex a second copy could run beside this one.
-        WriteLogA("quarnel instance mutex failed (error %d) quit", static_cast<int>(GetLastError()));
-        return -3;
+        // A mutex that cannot be made (a full disk) is no other copy: the program runs without it,
+        // so that its junk clean-up can free the room it lacks.
+        WriteLogA("quarnel instance mutex failed (error %d), running without it", static_cast<int>(GetLastError()));
+        break;
     }
     FinishStagedUpdate(programFolder);
     if (!words.autostart && !IsRunAsAdmin())

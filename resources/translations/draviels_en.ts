@@ -253,6 +253,10 @@
         <source>Some files or the file system could not be fixed. Please click the button below to view.</source>
         <translation>Some files or the file system could not be fixed. Please click the button below to view.</translation>
     </message>
+    <message>
+        <source>View</source>
+        <translation>View</translation>
+    </message>
 </context>
 <context>
     <name>CFixingDialog</name>

@@ -81,6 +81,10 @@
         <source>Details</source>
         <translation>Details</translation>
     </message>
+    <message>
+        <source>System Cleanup</source>
+        <translation>System Cleanup</translation>
+    </message>
 </context>
 <context>
     <name>CDiskOptData</name>
@@ -351,6 +355,13 @@
     </message>
 </context>
 <context>
+    <name>CLFListView</name>
+    <message>
+        <source>Large File Cleanup</source>
+        <translation>Large File Cleanup</translation>
+    </message>
+</context>
+<context>
     <name>CMainWindow</name>
     <message>
         <source>System Cleanup</source>
@@ -534,10 +545,6 @@
     <message>
         <source> KB</source>
         <translation> KB</translation>
-    </message>
-    <message>
-        <source>System Cleanup</source>
-        <translation>System Cleanup</translation>
     </message>
     <message>
         <source>OK</source>

@@ -2,7 +2,8 @@
 // box waiting for its button) is accepted a moment after it opens, as if its button had been
 // pressed, so that a program run as a child of a test goes on by itself; what the dialog said (its
 // labels' texts) goes to the standard output first, one line each, for the test to read. A main
-// window, a dialog too, is left alone. The shipped programs carry nothing of this.
+// window, a dialog too, is left alone; that it came on screen goes to the standard output too, as
+// "window: " and its class. The shipped programs carry nothing of this.
 
 #include <QCoreApplication>
 #include <QDialog>
@@ -33,9 +34,14 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event->type() == QEvent::Show)
-            if (auto* dialog = qobject_cast<QDialog*>(watched); dialog && dialog->isModal())
-                QTimer::singleShot(kCloseAfterMs, dialog, [dialog] { Accept(dialog); });
+        if (event->type() != QEvent::Show)
+            return false;
+        if (auto* dialog = qobject_cast<QDialog*>(watched); dialog && dialog->isModal()) {
+            QTimer::singleShot(kCloseAfterMs, dialog, [dialog] { Accept(dialog); });
+        } else if (auto* window = qobject_cast<QWidget*>(watched); window && window->isWindow()) {
+            std::printf("window: %s\n", window->metaObject()->className());
+            std::fflush(stdout);
+        }
         return false;
     }
 };

@@ -1,5 +1,6 @@
 #include "ListHeader.h"
 
+#include "kit/ItemDelegate.h"
 #include "kit/ResPicture.h"
 
 #include <QPainter>
@@ -28,7 +29,7 @@ void CListHeader::paintSection(QPainter* painter, const QRect& rect, int logical
     painter->setBrush(QColor("#2c3342"));
     painter->drawRect(rect);
 
-    const QRect textRect = rect.adjusted(logicalIndex == 0 ? 20 : 5, 0, 0, 0);
+    const QRect textRect = rect.adjusted(CItemDelegate::TextIndent(logicalIndex), 0, 0, 0);
     painter->setPen(QColor("#c6d6f0"));
     QFont font = this->font();
     font.setPixelSize(12);

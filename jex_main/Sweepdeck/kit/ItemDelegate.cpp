@@ -4,9 +4,18 @@
 
 #include <QPainter>
 
+namespace {
+
+// The room a text leaves before the next column, so that a shortened text never runs into it.
+constexpr int kTextGap = 12;
+
+} // namespace
+
 CItemDelegate::CItemDelegate(QObject* parent) : QStyledItemDelegate(parent)
 {
 }
+
+int CItemDelegate::TextIndent(int column) { return column == 0 ? 20 : 5; }
 
 void CItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
@@ -33,9 +42,10 @@ void CItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
     }
     painter->setFont(font);
     painter->setPen(pen);
+    const QRect textRect = option.rect.adjusted(TextIndent(index.column()), 0, -kTextGap, 0);
     const QString text = painter->fontMetrics().elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideMiddle,
-                                                           option.rect.width());
-    painter->drawText(option.rect, Qt::AlignLeft | Qt::AlignVCenter, text);
+                                                           textRect.width());
+    painter->drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter, text);
     painter->restore();
 }
 

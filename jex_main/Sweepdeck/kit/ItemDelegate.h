@@ -1,5 +1,5 @@
 // The library's list-row painter: a dark cell, the name column light and the second column dimmer,
-// long texts shortened in the middle; every row 32 pixels high.
+// long texts shortened in the middle to end short of the next column; every row 32 pixels high.
 #pragma once
 
 #include <QStyledItemDelegate>
@@ -11,4 +11,7 @@ public:
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+
+    // Where a column's text starts in its cell: under its title in the list's header.
+    static int TextIndent(int column);
 };

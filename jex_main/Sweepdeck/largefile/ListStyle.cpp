@@ -16,6 +16,8 @@ const QColor kHoverFill(27, 225, 208, 15);
 const QColor kHoverLine(27, 225, 208, 25);
 // The hover tint made strong enough to tell the chosen row from the others at a glance.
 const QColor kSelectedFill(27, 225, 208, 64);
+// Every text of the chosen row: the light text colour reads on its tint, a dim one would not.
+const QColor kSelectedText("#c6d6f0");
 const QColor kRowFill("#20242f");
 const QColor kRowLine("#272d3b");
 constexpr int kCellTextSize = 14;
@@ -77,7 +79,9 @@ bool CListStyle::DrawItemViewItem(const QStyleOption* option, QPainter* painter,
     QStyleOptionViewItem opt(*item);
     opt.state &= ~State_HasFocus;
     drawPrimitive(PE_PanelItemViewItem, &opt, painter, widget);
-    const QPalette palette = opt.palette;
+    QPalette palette = opt.palette;
+    if (choice == RowChoice::BySelection && (opt.state & State_Selected))
+        palette.setColor(QPalette::Text, kSelectedText);
     const QModelIndex& index = opt.index;
     if (index.isValid()) {
         const QVariant indent = index.data(IndentRole);

@@ -13,6 +13,8 @@
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QSpacerItem>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QTextEdit>
 #include <QUrl>
 #include <gtest/gtest.h>
@@ -295,6 +297,22 @@ TEST_F(MsgPopWindowTest, TheTitleGetsTheLinesItNeeds)
     EXPECT_EQ(248, longTitle->width());
     EXPECT_GE(longTitle->height(), 42);
     EXPECT_EQ(0, longTitle->height() % 21);
+}
+
+// A server's title with simple markup shows formatted, as its content does, never as tags.
+TEST_F(MsgPopWindowTest, ATitlesMarkupFormatsItAndShowsNoTags)
+{
+    Show({Message(1, QStringLiteral("a"),
+                  QStringLiteral("<b>Spring</b> sale &amp; <font color=\"#ff922d\">news</font> for 2 &lt; 3"))});
+    auto* title = Cards()[0]->findChild<QTextEdit*>();
+    EXPECT_EQ(QStringLiteral("Spring sale & news for 2 < 3"), title->toPlainText());
+    QTextCursor spring(title->document());
+    spring.setPosition(1);
+    EXPECT_EQ(QFont::Bold, spring.charFormat().fontWeight());
+    QTextCursor news(title->document());
+    news.setPosition(title->toPlainText().indexOf(QStringLiteral("news")) + 1);
+    EXPECT_EQ(QColor(QStringLiteral("#ff922d")), news.charFormat().foreground().color());
+    EXPECT_EQ(QSize(248, 21), title->size()) << "measured by its text, not its tags";
 }
 
 // Texts that could make the layout loop: a style attribute never closed, links without text or

@@ -9,6 +9,8 @@
 
 #include "MessageBox.h"
 
+#include "Paneforge/Util.h"
+
 #include "platform/Machine.h"
 #include "platform/Windows.h"
 #include "support/DesktopOpener.h"
@@ -18,9 +20,13 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QImage>
+#include <QLabel>
+#include <QPixmap>
 #include <QPushButton>
 #include <QTimer>
 
+#include <algorithm>
 #include <atomic>
 #include <fstream>
 
@@ -59,6 +65,21 @@ protected:
     }
 
     static QPushButton* FixLogButton(CMessageBox* box) { return box->findChild<QPushButton*>("viewfixlogbtn"); }
+
+    // The box's icon as shown, and the program's picture of that name.
+    static QImage IconOf(CMessageBox* box)
+    {
+        for (QLabel* label : box->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly))
+            if (label->pixmap() && !label->pixmap()->isNull())
+                return label->pixmap()->toImage();
+        return QImage();
+    }
+    static QImage Picture(const char* name)
+    {
+        return QPixmap(QString::fromStdString(
+                           platform::HostPath(Util::getDravielsResFullPath(QLatin1String(name)).toStdWString())))
+            .toImage();
+    }
 };
 
 TEST_F(FileShowingPageTest, OffersEveryDriveButTheSystemDrive)
@@ -122,8 +143,17 @@ TEST_F(FileShowingPageTest, AFailingAttribOrChkdskIsAFailure)
         const size_t before = ResultBoxes().size();
         PressActionButton(&page);
         ASSERT_EQ(ResultBoxes().size(), before + 1);
-        EXPECT_TRUE(BoxText(ResultBoxes().back()).contains(QStringLiteral("Operation Failed")));
-        EXPECT_FALSE(BoxText(ResultBoxes().back()).contains(QStringLiteral("Operation Completed")));
+        CMessageBox* box = ResultBoxes().back();
+        EXPECT_TRUE(BoxText(box).contains(QStringLiteral("Operation Failed")));
+        EXPECT_FALSE(BoxText(box).contains(QStringLiteral("Operation Completed")));
+        // the alert's look, not the success check, and still the button that views the drive
+        ASSERT_FALSE(Picture("ico_alert.png").isNull());
+        EXPECT_EQ(IconOf(box), Picture("ico_alert.png"));
+        EXPECT_NE(IconOf(box), Picture("ico_success.png"));
+        const QList<QPushButton*> buttons = box->findChildren<QPushButton*>(QString(), Qt::FindDirectChildrenOnly);
+        EXPECT_TRUE(std::any_of(buttons.begin(), buttons.end(), [](QPushButton* button) {
+            return !button->isHidden() && button->text() == QStringLiteral("View");
+        }));
         FailProgram(program, L"");
     };
     runExpectingFailure(L"attrib");

@@ -85,6 +85,7 @@ protected:
         CDiskOptList* list = page->List();
         QTest::mouseClick(list->viewport(), button, {}, list->visualRect(page->Data()->index(row, 0)).center());
     }
+    QImage ListWithDChosen();
     // Analyze enabled, Analyze shown, Optimize enabled, Optimize shown, Stop 1 shown, Stop 3 shown.
     std::vector<bool> Buttons() const
     {
@@ -132,22 +133,40 @@ TEST_F(DiskOptPageTest, ListsTheVolumesAndAnalysesAndOptimisesOneEndToEnd)
 
 using testing_support::Contrast;
 
-TEST_F(DiskOptPageTest, TheChosenVolumeStandsOutFromTheOtherRows)
+// The list as drawn with D: chosen and no row under the pointer.
+QImage DiskOptPageTest::ListWithDChosen()
 {
     page->resize(690, 470);
     page->show();
     CDiskOptList* list = page->List();
     Click(kD);
-    // The pointer leaves the rows, so that no row is drawn hovered.
     QTest::mouseMove(list->viewport(), QPoint(10, list->viewport()->height() - 2));
-    const QImage image = list->viewport()->grab().toImage();
+    return list->viewport()->grab().toImage();
+}
+
+TEST_F(DiskOptPageTest, TheChosenVolumeStandsOutFromTheOtherRows)
+{
+    const QImage image = ListWithDChosen();
     // Right of the texts, in the empty status column of idle volumes.
     const auto fill = [&](int row) {
-        const QRect cell = list->visualRect(page->Data()->index(row, kStatus));
+        const QRect cell = page->List()->visualRect(page->Data()->index(row, kStatus));
         return image.pixelColor(cell.right() - 4, cell.center().y());
     };
     for (int row : {0, kD + 1})
         EXPECT_GE(Contrast(fill(kD), fill(row)), 1.5) << "against row " << row;
+}
+
+// The media type, dim on the other rows, still reads on the chosen row's tint.
+TEST_F(DiskOptPageTest, TheChosenVolumesMediaTypeReads)
+{
+    const QImage image = ListWithDChosen();
+    const QRect cell = page->List()->visualRect(page->Data()->index(kD, 1));
+    const QColor panel = image.pixelColor(cell.right() - 4, cell.center().y());
+    double best = 1;
+    for (int y = cell.top() + 2; y < cell.bottom() - 2; ++y)
+        for (int x = cell.left(); x < cell.right(); ++x)
+            best = std::max(best, Contrast(image.pixelColor(x, y), panel));
+    EXPECT_GE(best, 4.5);
 }
 
 TEST_F(DiskOptPageTest, TheListHeaderIsDarkToItsLastPixelRow)

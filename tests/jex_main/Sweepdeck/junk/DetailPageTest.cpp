@@ -6,16 +6,21 @@
 #include "junk/DetailPage.h"
 #include "junk/DetailTree.h"
 #include "services/UIPublic.h"
+#include "support/ColourContrast.h"
 #include "support/TimersDue.h"
 #include "support/WaitUntil.h"
 
 #include <QApplication>
 #include <QHeaderView>
+#include <QImage>
+#include <QTreeView>
 #include <QTimer>
 #include <QTest>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <utility>
 
 namespace junk_test {
 namespace {
@@ -94,6 +99,55 @@ TEST(DetailPage, ACategoryWithoutFilesShowsAnEmptyListWithItsHeaders)
     EXPECT_EQ(dialog.Tree()->model()->rowCount(), 0);
     EXPECT_EQ(dialog.Tree()->header()->height(), 32);
     EXPECT_EQ(dialog.Tree()->model()->headerData(1, Qt::Horizontal).toString(), "Size");
+}
+
+// The first and last x (in the list's coordinates) of the text drawn between x from and to on the
+// lines of the area; -1 for none. Text is what stands out from the ground at the area's left edge.
+std::pair<int, int> InkBetween(const QImage& image, const QRect& lines, int from, int to)
+{
+    const QColor ground = image.pixelColor(lines.left(), lines.center().y());
+    int first = -1;
+    int last = -1;
+    for (int x = std::max(from, 0); x < std::min(to, image.width()); ++x)
+        for (int y = lines.top(); y <= lines.bottom(); ++y)
+            if (testing_support::Contrast(image.pixelColor(x, y), ground) > 1.5) {
+                first = first < 0 ? x : first;
+                last = x;
+                break;
+            }
+    return {first, last};
+}
+
+// A location too long for its column is shortened to end short of the size, and each column's
+// text starts under its title.
+TEST(DetailPage, ALongLocationEndsShortOfItsSizeAndEachTextStartsUnderItsTitle)
+{
+    UseBuildProgramFolder();
+    CDetailPage dialog(nullptr, true, nullptr);
+    dialog.OnGarbageFile(L"C:\\Users\\Owner\\AppData\\Roaming\\Microsoft\\Office\\Recent\\Quarterly reports "
+                         L"of the northern sales region\\$IQ7X2LD.docx",
+                         1000, 0);
+    emit dialog.updateTree();
+    dialog.show();
+    QTreeView* tree = dialog.Tree();
+    ASSERT_TRUE(WaitUntil([&] { return tree->model()->rowCount() == 1; }));
+    QHeaderView* header = tree->header();
+    const QImage rows = tree->grab().toImage();
+    const QRect titles(header->mapTo(tree, QPoint(0, 0)), header->size());
+    QRect row = tree->visualRect(tree->model()->index(0, 0));
+    row.moveTopLeft(tree->viewport()->mapTo(tree, row.topLeft()));
+    const int boundary = titles.left() + header->sectionPosition(1);
+    const int end = titles.left() + header->width();
+
+    const auto location = InkBetween(rows, row, titles.left(), boundary);
+    const auto size = InkBetween(rows, row, boundary, end);
+    const auto locationTitle = InkBetween(rows, titles, titles.left(), boundary);
+    const auto sizeTitle = InkBetween(rows, titles, boundary, end);
+    ASSERT_GE(location.first, 0);
+    ASSERT_GE(size.first, 0);
+    EXPECT_GE(size.first - location.second, 10) << "the location runs into the size";
+    EXPECT_LE(std::abs(location.first - locationTitle.first), 2) << "the location starts away from its title";
+    EXPECT_LE(std::abs(size.first - sizeTitle.first), 2) << "the size starts away from its title";
 }
 
 } // namespace

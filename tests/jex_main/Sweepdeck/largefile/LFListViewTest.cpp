@@ -2,12 +2,17 @@
 
 #include "largefile/LFListData.h"
 #include "largefile/LFListView.h"
+#include "kit/MsgBox.h"
 #include "services/UIPublic.h"
+#include "support/DesktopOpener.h"
 #include "support/WaitUntil.h"
 
+#include <QApplication>
 #include <QHeaderView>
 #include <QImage>
+#include <QLabel>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -114,6 +119,27 @@ TEST_F(LFListViewTest, TheLocationColumnOpensTheFilesFolderUnderAHandAndTheListI
     EXPECT_TRUE(OnlyColours(image, QRect(width - 120, 2, 100, 26), {QColor("#252b38")}));
     EXPECT_TRUE(OnlyColours(image, QRect(width - 120, 40, 100, rowsEnd - 44), {panel, QColor("#272d3b")}));
     EXPECT_TRUE(OnlyColours(image, QRect(0, rowsEnd + 2, width, image.height() - rowsEnd - 2), {panel}));
+}
+
+// Where no opener answers, the system's reason is shown in a box of the tool the list belongs to.
+TEST_F(LFListViewTest, ALocationThatCannotBeShownIsToldInALargeFileCleanupBox)
+{
+    const testing_support::DesktopOpener opener(machine);
+    opener.Remove();
+    QStringList told;
+    QTimer::singleShot(0, [&] {
+        QWidget* box = QApplication::activeModalWidget();
+        if (!qobject_cast<CMsgBox*>(box))
+            return;
+        for (const QLabel* label : box->findChildren<QLabel*>())
+            told << label->text();
+        qobject_cast<CMsgBox*>(box)->reject();
+    });
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, CellCentre(0, 3));
+    ASSERT_FALSE(told.isEmpty()) << "no box was shown";
+    EXPECT_TRUE(told.contains(QStringLiteral("Large File Cleanup"))) << told.join('|').toStdString();
+    EXPECT_FALSE(told.contains(QStringLiteral("System Cleanup"))) << told.join('|').toStdString();
+    EXPECT_TRUE(told.filter(QStringLiteral("No application is associated")).size() == 1) << told.join('|').toStdString();
 }
 
 TEST_F(LFListViewTest, AttachingTheSameModelAgainShowsHiddenRowsAndKeepsTheColumnWidths)

@@ -23,6 +23,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <spawn.h>
@@ -40,17 +41,30 @@ namespace {
 constexpr int kStartMs = 20000;
 
 // A program of the build run as a child with this process's environment, seen as the host sees
-// it: whether it still runs, and how it ended.
+// it: whether it still runs, how it ended, and, when asked for, what it writes to its standard
+// output.
 class CHostChild {
 public:
-    explicit CHostChild(const std::vector<std::string>& arguments)
+    explicit CHostChild(const std::vector<std::string>& arguments, bool keepOutput = false)
     {
         std::vector<char*> argv;
         for (const std::string& argument : arguments)
             argv.push_back(const_cast<char*>(argument.c_str()));
         argv.push_back(nullptr);
-        if (posix_spawn(&pid_, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
+        int output[2] = {-1, -1};
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        if (keepOutput && pipe2(output, O_CLOEXEC) == 0) {
+            posix_spawn_file_actions_adddup2(&actions, output[1], STDOUT_FILENO);
+            output_ = output[0];
+        }
+        if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0)
             pid_ = -1;
+        posix_spawn_file_actions_destroy(&actions);
+        if (output[1] >= 0)
+            close(output[1]);
+        if (output_ >= 0)
+            fcntl(output_, F_SETFL, O_NONBLOCK);
     }
     ~CHostChild()
     {
@@ -58,6 +72,8 @@ public:
             Signal(SIGKILL);
             Reaped(0);
         }
+        if (output_ >= 0)
+            close(output_);
     }
     CHostChild(const CHostChild&) = delete;
     CHostChild& operator=(const CHostChild&) = delete;
@@ -73,6 +89,18 @@ public:
             Reaped(0);
         return ended_ && WIFEXITED(status_) ? WEXITSTATUS(status_) : -1;
     }
+    // Whether its output holds the text, waited for while it runs.
+    bool Told(const std::string& text)
+    {
+        const auto told = [&] {
+            char buffer[4096];
+            for (ssize_t n; output_ >= 0 && (n = read(output_, buffer, sizeof(buffer))) > 0;)
+                told_.append(buffer, static_cast<size_t>(n));
+            return told_.find(text) != std::string::npos;
+        };
+        testing_support::WaitUntil([&] { return told() || !Running(); });
+        return told();
+    }
 
 private:
     bool Reaped(int options)
@@ -87,6 +115,8 @@ private:
     pid_t pid_ = -1;
     int status_ = 0;
     bool ended_ = false;
+    int output_ = -1;
+    std::string told_;
 };
 
 class MainRoutineTest : public testing::Test {
@@ -287,28 +317,41 @@ TEST_F(MainRoutineTest, AStartAfterAKilledInstallUndoesItAndShowsTheWindow)
     EXPECT_FALSE(fs::exists(folder_ + "/Renewer.staging"));
 }
 
-TEST_F(MainRoutineTest, OnAFullDiskTheProgramAndItsEventSenderEndWithACode)
+// A full disk leaves no room for the instance mutex, which is no other copy: the program runs on
+// without it and shows its window, from which its junk clean-up can free room.
+TEST_F(MainRoutineTest, OnAFullDiskTheProgramRunsWithoutItsInstanceMutexAndShowsItsWindow)
 {
+    UseAdministrator(true);
+    const std::string quarnel = QUARNEL_CLOSING_DIALOGS_PATH;
     const std::string programs = testing_support::BuildProgramFolder();
-    // With room for its log but none for its named objects, the program says why it ends.
+    const auto showsItsWindow = [&](const std::vector<std::string>& arguments, const testing_support::DiskCheck& check) {
+        CHostChild child(arguments, true);
+        check(child.Told("window: CFixFrameBase"), "the home window shows");
+        check(child.Running(), "and the program runs on");
+        child.Signal(SIGTERM);
+        check(child.Wait() == 0, "until the session's end ends it");
+    };
+    // With room for its log but none for its named objects, the program says why it has no mutex.
     const std::string run = machine_.Root() + "/run";
     fs::create_directories(run);
     const bool ran = testing_support::OnSmallDisk(run, [&](const testing_support::DiskCheck& check) {
         testing_support::FillDisk(run);
-        check(CHostChild({programs + "/Quarnel"}).Wait() == 253, "the program ends with -3");
+        showsItsWindow({quarnel}, check);
     });
     if (!ran)
         return;
-    EXPECT_NE(std::string::npos, ReadProgramLog().find("quarnel instance mutex failed (error 112) quit"));
+    EXPECT_NE(std::string::npos, ReadProgramLog().find("quarnel instance mutex failed (error 112)"));
 
     // The whole machine on a disk of its own, which the layer has not walked into yet.
     const std::string root = platform::MachinePath("small-disk");
     fs::create_directories(root);
     testing_support::OnSmallDisk(root, [&](const testing_support::DiskCheck& check) {
         setenv("QUARNEL_MACHINE", root.c_str(), 1);
+        check(static_cast<bool>(std::ofstream(root + "/machine.ini") << "[Machine]\nAdministrator=1\n"),
+              "the machine says its user is an administrator");
         testing_support::FillDisk(root);
-        check(CHostChild({programs + "/Quarnel"}).Wait() == 253, "the program ends with -3");
-        check(CHostChild({programs + "/Quarnel", "autostart"}).Wait() == 253, "so does its start at log-in");
+        showsItsWindow({quarnel}, check);
+        showsItsWindow({quarnel, "autostart"}, check);
         check(CHostChild({programs + "/Preludex", "/SendInfo", "Window", "full"}).Wait() == 2,
               "Preludex ends with 2: not recorded");
     }, 4 << 20);
@@ -370,8 +413,13 @@ TEST(ElevatedMainProgram, LivesWhileTheMachinesUserCutsItsNamedObjectsAndStillAn
     EXPECT_TRUE(SetEvent(event));
     EXPECT_TRUE(testing_support::WaitUntil([&] { return WaitForSingleObject(event, 0) == WAIT_TIMEOUT; }));
     CloseHandle(event);
-    // a second copy, which cannot tell the running one's mutex, is turned away
-    EXPECT_EQ(253, CHostChild({testing_support::BuildProgramFolder() + "/Quarnel"}).Wait());
+    // a second copy, which cannot tell the running one's mutex from a name of another kind, runs
+    // on without a mutex of its own, as on a full disk
+    {
+        CHostChild second({QUARNEL_CLOSING_DIALOGS_PATH}, true);
+        EXPECT_TRUE(second.Told("window: CFixFrameBase"));
+        EXPECT_NE(std::string::npos, ReadProgramLog().find("quarnel instance mutex failed (error 6)"));
+    }
 
     // and the program still ends as the session's end asks
     ASSERT_TRUE(quarnel.Running());

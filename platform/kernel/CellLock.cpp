@@ -1,129 +1,140 @@
 #include "CellLock.h"
 
 #include "Futex.h"
+#include "ProcessRecord.h"
 
-#include <algorithm>
-#include <array>
-#include <cstddef>
-#include <linux/futex.h>
-#include <sys/syscall.h>
+#include "platform/win/Errors.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <mutex>
+#include <pthread.h>
+#include <string>
 #include <unistd.h>
 
 namespace platform {
 
 namespace {
 
-// Where the kernel finds a held lock's word from its link: the offset the C library gives every
-// thread's list, as its own robust mutexes keep the two in a pthread_mutex_t.
-constexpr long kWordFromLink =
-    static_cast<long>(offsetof(pthread_mutex_t, __data.__lock)) - static_cast<long>(offsetof(pthread_mutex_t, __data.__list.__next));
+constexpr uint32_t kSleepers = 0x80000000u;
+// Thread ids stay below 2^22. The bit between is never set here; earlier versions had the host set it
+// as an owner ended, clearing the owner's id, which leaves such a lock free.
+constexpr uint32_t kOwner = 0x3fffffffu;
 
-robust_list* LinkOf(pthread_mutex_t& lock) { return reinterpret_cast<robust_list*>(&lock.__data.__list.__next); }
+uint32_t StampedThread(uint64_t stamp) { return static_cast<uint32_t>(stamp); }
+uint32_t StampedStart(uint64_t stamp) { return static_cast<uint32_t>(stamp >> 32); }
 
-// Locks one thread holds at once whose owner's end the kernel marks; a thread that holds more has
-// its further ones unmarked.
-constexpr size_t kMarkedLocks = 64;
-
-// What the calling thread holds, kept in its own memory: the kernel's list is written from it. It
-// has nothing to destroy, since a mutex may be let go of while the process ends.
-struct HeldLocks {
+// The calling thread as cells name it: its id, and its stamp once its start time could be read
+// (0 until then: its takes go unstamped).
+struct Self {
     uint32_t thread = static_cast<uint32_t>(gettid());
-    robust_list_head* head = nullptr; // the thread's list as the kernel walks it when the thread ends
-    std::array<pthread_mutex_t*, kMarkedLocks> locks {};
-    size_t count = 0;
-
-    HeldLocks()
-    {
-        size_t length = 0;
-        if (syscall(SYS_get_robust_list, 0, &head, &length) != 0 || !head || head->futex_offset != kWordFromLink)
-            head = nullptr; // the kernel could not find the words: an owner's end goes unmarked
-    }
-
-    void Pending(robust_list* link)
-    {
-        if (head)
-            head->list_op_pending = link;
-    }
-
-    void Relink()
-    {
-        if (!head)
-            return;
-        robust_list* next = &head->list;
-        for (size_t i = 0; i < count; ++i) {
-            LinkOf(*locks[i])->next = next;
-            next = LinkOf(*locks[i]);
-        }
-        head->list.next = next;
-    }
-
-    void Add(pthread_mutex_t* lock)
-    {
-        if (count < locks.size())
-            locks[count++] = lock;
-        Relink();
-    }
-
-    void Remove(pthread_mutex_t* lock)
-    {
-        count = static_cast<size_t>(std::remove(locks.begin(), locks.begin() + count, lock) - locks.begin());
-        Relink();
-    }
+    uint64_t stamp = 0;
 };
 
-thread_local HeldLocks t_held;
+thread_local Self t_self;
 
 // A forked child's one thread is another thread, which holds none of its parent's locks.
-void ForgetParentsLocks()
+void ForgetParentsThread() { t_self = Self(); }
+
+Self& Thread()
 {
-    t_held.thread = static_cast<uint32_t>(gettid());
-    t_held.count = 0;
+    static const int registered = pthread_atfork(nullptr, nullptr, ForgetParentsThread);
+    (void)registered;
+    return t_self;
 }
 
-HeldLocks& Held()
+const Self& Me()
 {
-    static const int registered = pthread_atfork(nullptr, nullptr, ForgetParentsLocks);
-    (void)registered;
-    return t_held;
+    Self& self = Thread();
+    if (self.stamp == 0)
+        if (const std::optional<HostTask> task = HostTaskOf(static_cast<pid_t>(self.thread)))
+            self.stamp = static_cast<uint64_t>(static_cast<uint32_t>(task->startTime)) << 32 | self.thread;
+    return self;
+}
+
+// Whether the owner that the word names has ended, judged by the stamp where the stamp is its own.
+bool Ended(uint32_t owner, uint64_t stamp)
+{
+    const auto id = static_cast<pid_t>(owner);
+    if (kill(id, 0) != 0 && errno == ESRCH)
+        return true;
+    const std::optional<HostTask> task = HostTaskOf(id);
+    if (!task)
+        return false; // hidden from this process, or not readable now
+    // a thread of the id that ended is the owner, whose id no other thread has meanwhile
+    return task->ended || (StampedThread(stamp) == owner && StampedStart(stamp) != static_cast<uint32_t>(task->startTime));
 }
 
 } // namespace
 
-std::atomic<uint32_t>& LockWord(pthread_mutex_t& lock)
+bool CellLocksUsable()
 {
-    return *reinterpret_cast<std::atomic<uint32_t>*>(&lock.__data.__lock);
+    static std::atomic<bool> usable {false};
+    if (usable.load(std::memory_order_relaxed))
+        return true;
+    // /proc names the calling thread so as /proc's own namespace numbers it
+    char link[64] {};
+    const ssize_t length = readlink("/proc/thread-self", link, sizeof(link) - 1);
+    if (length > 0 && link == std::to_string(getpid()) + "/task/" + std::to_string(gettid())) {
+        usable.store(true, std::memory_order_relaxed);
+        return true;
+    }
+    static std::once_flag told;
+    std::call_once(told, [] {
+        std::fputs("Mutexes are refused: the host's /proc does not show this process's threads by their ids "
+                   "(no /proc, or one of another process-id namespace)\n",
+                   stderr);
+    });
+    SetLastError(ERROR_NOT_SUPPORTED);
+    return false;
 }
 
-CellTake TryTakeCellLock(pthread_mutex_t& lock)
+CellTake TryTakeCellLock(CellLock& lock, bool lookAtOwner)
 {
-    HeldLocks& held = Held();
-    std::atomic<uint32_t>& word = LockWord(lock);
-    // The kernel marks the word of a lock being taken as well, should the thread end meanwhile.
-    held.Pending(LinkOf(lock));
-    CellTake took = CellTake::Busy;
-    uint32_t seen = word.load();
-    while ((seen & FUTEX_TID_MASK) == 0) {
-        if (word.compare_exchange_weak(seen, held.thread | (seen & FUTEX_WAITERS))) {
-            took = (seen & FUTEX_OWNER_DIED) != 0 ? CellTake::OwnerDied : CellTake::Taken;
-            held.Add(&lock);
-            break;
+    const Self& self = Me();
+    uint32_t ended = 0; // an owner found ended, whose lock this thread takes over
+    uint32_t seen = lock.word.load(std::memory_order_relaxed);
+    for (;;) {
+        const uint32_t owner = seen & kOwner;
+        if (owner != 0 && owner != ended) {
+            if (!lookAtOwner || owner == self.thread || !Ended(owner, lock.stamp.load(std::memory_order_acquire)))
+                return CellTake::Busy;
+            ended = owner;
+            lookAtOwner = false;
+        }
+        if (lock.word.compare_exchange_weak(seen, self.thread | (seen & kSleepers), std::memory_order_acquire,
+                                            std::memory_order_relaxed)) {
+            if (self.stamp != 0)
+                lock.stamp.store(self.stamp, std::memory_order_release);
+            return owner != 0 ? CellTake::OwnerEnded : CellTake::Taken;
         }
     }
-    held.Pending(nullptr);
-    return took;
 }
 
-void ReleaseCellLock(pthread_mutex_t& lock)
+void ReleaseCellLock(CellLock& lock)
 {
-    HeldLocks& held = Held();
-    held.Pending(LinkOf(lock));
-    held.Remove(&lock);
-    std::atomic<uint32_t>& word = LockWord(lock);
-    if ((word.exchange(0) & FUTEX_WAITERS) != 0)
-        FutexWakeAll(word);
-    held.Pending(nullptr);
+    lock.stamp.store(0, std::memory_order_relaxed);
+    if ((lock.word.exchange(0, std::memory_order_release) & kSleepers) != 0)
+        FutexWakeAll(lock.word);
 }
 
-bool HoldsCellLock(pthread_mutex_t& lock) { return (LockWord(lock).load() & FUTEX_TID_MASK) == Held().thread; }
+bool HoldsCellLock(const CellLock& lock) { return (lock.word.load(std::memory_order_relaxed) & kOwner) == Thread().thread; }
+
+bool SleepWhileHeld(CellLock& lock, DWORD timeoutMs)
+{
+    std::atomic<uint32_t>& word = lock.word;
+    uint32_t seen = word.load();
+    if ((seen & kOwner) == 0)
+        return false;
+    // the owner's release wakes a sleeper only where the word says one sleeps
+    if ((seen & kSleepers) == 0 && !word.compare_exchange_strong(seen, seen | kSleepers))
+        return false;
+    // The host refuses the sleep where it finds no page behind the word, as when another user of the
+    // machine cut the cell's file in the instant before: the sleep returns, and the caller's next
+    // look at the cell finds it lost.
+    FutexWait(word, seen | kSleepers, timeoutMs);
+    return word.load() == (seen | kSleepers);
+}
 
 } // namespace platform

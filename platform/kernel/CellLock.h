@@ -1,28 +1,72 @@
-// The lock of a mutex's cell, taken and released by the kernel's robust-futex rules: the word holds
-// the owner's thread id, and the owner's list of held locks lets the kernel mark the word when the
-// owner ends. Another user of the machine may cut or rewrite the cell at any instant, so the list's
-// links in the cell are only ever written, from the thread's own record of what it holds, never
-// followed: a cut cell may cost the mark of its owner's end, never the process.
+// The lock of a mutex's cell: the layer's own, resting on nothing the C library keeps private.
+//
+// The word holds the owner's thread id and a bit that tells that a thread sleeps on it: an
+// uncontended take is one compare-and-swap, a release one exchange, and a release wakes sleepers
+// only where one sleeps. Beside the word the owner leaves its stamp: its thread id and when the host
+// started the thread, as the layer tells processes apart (ProcessRecord.h). An owner may end while
+// it holds the lock, killed with its process or as its thread returns, and nothing marks that: a
+// waiter whose sleep ran a whole step with the same owner looks the owner up, and where no thread of
+// its id and start time runs any more, it takes the lock over as abandoned. The take-over wins only
+// where the word still names the ended owner, so that of several waiters one has the lock.
+//
+// The word is set before the stamp and the stamp cleared before the word: a stamp that names another
+// thread than the word is an earlier owner's, or none, and the word's owner is amid its take or its
+// release, or ended in between. Such an owner counts as ended only once no thread of its id exists.
+// What cannot be looked up (a /proc that hides other users' threads, no descriptor left) counts as
+// running: a lock is never had by two threads at once.
+//
+// Why not the host's robust-futex list, which would mark an owner's end at once: the host keeps one
+// such list per thread, which the C library registers as the thread starts and links, for its own
+// robust mutexes, through private fields of pthread_mutex_t. Sharing it either rewrites the C
+// library's list, so that its robust mutexes (a library's, or the process's own) lose the mark of
+// their owner's end and an endless wait on one never ends, or has the C library follow links into
+// cells that another user of the machine may cut, which ends the process. The stamp costs a thread
+// one look at /proc before its first take, and a waiter one look per step of a long wait; an owner's
+// end is noticed within a step.
+//
+// A process that loads the layer must see the host's processes as every other process of its
+// machine does: one process-id namespace, with its /proc mounted, since thread ids in cells are
+// looked up there. The first mutex that a process makes, opens or inherits checks that /proc shows
+// the calling thread under its id; where it does not, a line on standard error says so, and making
+// or opening a mutex fails with ERROR_NOT_SUPPORTED. Another user of the machine may rewrite a cell at any
+// instant: a word that names a running thread keeps its waiters waiting, as a live owner does, and
+// nothing read from a cell is ever followed.
 #pragma once
+
+#include "platform/win/Types.h"
 
 #include <atomic>
 #include <cstdint>
-#include <pthread.h>
 
 namespace platform {
 
-enum class CellTake { Taken, OwnerDied, Busy };
+// Where earlier versions of the layer kept a pthread_mutex_t, whose size and word offset it keeps:
+// processes of both versions share a mutex while an update runs.
+struct CellLock {
+    std::atomic<uint32_t> word;  // the owner's thread id and the sleepers' bit; 0 when free
+    uint32_t unused;
+    std::atomic<uint64_t> stamp; // the owner's thread id, and the low half of its start time above it
+    uint64_t reserved[3];
+};
+static_assert(sizeof(CellLock) == 40 && alignof(CellLock) == 8, "a cell's lock keeps its place and size");
+static_assert(std::atomic<uint64_t>::is_always_lock_free, "a stamp is one word shared across processes");
 
-// The lock's word: the owner's thread id, with a bit for sleepers and one the kernel sets for an
-// owner that died.
-std::atomic<uint32_t>& LockWord(pthread_mutex_t& lock);
+enum class CellTake { Taken, OwnerEnded, Busy };
 
-// Takes the free lock for the calling thread (Taken, or OwnerDied where its owner ended holding it);
-// Busy while a thread holds it, the calling one included.
-CellTake TryTakeCellLock(pthread_mutex_t& lock);
+// Whether the calling process can take cells' locks (see above); says why not on standard error,
+// once, and sets ERROR_NOT_SUPPORTED.
+bool CellLocksUsable();
+
+// Takes the free lock for the calling thread; Busy while a thread holds it, the calling one included.
+// With lookAtOwner, a held lock whose owner ended is taken over (OwnerEnded): for a waiter whose
+// owner kept the lock for a step, or that is about to give up.
+CellTake TryTakeCellLock(CellLock& lock, bool lookAtOwner = false);
 // Lets go of a lock the calling thread holds and wakes its sleepers.
-void ReleaseCellLock(pthread_mutex_t& lock);
+void ReleaseCellLock(CellLock& lock);
 // Whether the calling thread holds the lock.
-bool HoldsCellLock(pthread_mutex_t& lock);
+bool HoldsCellLock(const CellLock& lock);
+// Sleeps while the lock is held, at most timeoutMs (may return early). True when it was held by
+// one owner throughout, whose end then is worth a look.
+bool SleepWhileHeld(CellLock& lock, DWORD timeoutMs);
 
 } // namespace platform

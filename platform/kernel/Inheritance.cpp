@@ -1,5 +1,6 @@
 #include "Inheritance.h"
 
+#include "CellLock.h"
 #include "EventObject.h"
 #include "MutexObject.h"
 #include "PipeEnd.h"
@@ -9,6 +10,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <sstream>
+#include <unistd.h>
 
 namespace platform {
 
@@ -22,6 +24,10 @@ KernelObject* Rebuilt(char kind, int fd, const std::string& path)
 {
     if (kind == kPipe)
         return new PipeEnd(fd, true);
+    if (kind == kMutex && !CellLocksUsable()) {
+        close(fd);
+        return nullptr;
+    }
     SyncBlock* block = SyncBlock::Inherit(path, fd);
     if (!block)
         return nullptr;

@@ -5,41 +5,19 @@
 
 #include "platform/win/Errors.h"
 
-#include <csignal>
-#include <linux/futex.h>
 #include <unistd.h>
 
 namespace platform {
 
-namespace {
-
-// Sleeps while the mutex is owned, at most timeoutMs, until its owner releases it or dies. The kernel
-// refuses the sleep where it finds no page behind the word, as when another user of the machine cut
-// the cell's file in the instant before; the sleep returns then, and the next look at the cell finds
-// it lost.
-void SleepWhileOwned(pthread_mutex_t& lock, DWORD timeoutMs)
-{
-    std::atomic<uint32_t>& word = LockWord(lock);
-    uint32_t seen = word.load();
-    if ((seen & FUTEX_TID_MASK) == 0)
-        return;
-    // the owner's release wakes a sleeper only where the word says one sleeps
-    if ((seen & FUTEX_WAITERS) == 0 && !word.compare_exchange_strong(seen, seen | FUTEX_WAITERS))
-        return;
-    FutexWait(word, seen | FUTEX_WAITERS, timeoutMs);
-}
-
-} // namespace
-
-IWaitable::Take MutexObject::TakeOnce(bool& busy)
+IWaitable::Take MutexObject::TakeOnce(bool& busy, bool lookAtOwner)
 {
     busy = false;
     SyncCell& cell = Cell();
-    if (HoldsCellLock(cell.mutex) && cell.depth > 0) {
+    if (HoldsCellLock(cell.lock) && cell.depth > 0) {
         ++cell.depth;
         return Take::Yes;
     }
-    const CellTake took = TryTakeCellLock(cell.mutex);
+    const CellTake took = TryTakeCellLock(cell.lock, lookAtOwner);
     // a cell lost during the take held no owner any more
     if (Damaged())
         return Take::Abandoned;
@@ -49,7 +27,7 @@ IWaitable::Take MutexObject::TakeOnce(bool& busy)
     }
     cell.depth = 1;
     cell.ownerThread = gettid();
-    if (took == CellTake::OwnerDied || cell.abandoned != 0) {
+    if (took == CellTake::OwnerEnded || cell.abandoned != 0) {
         cell.abandoned = 0;
         return Take::Abandoned;
     }
@@ -61,14 +39,19 @@ DWORD MutexObject::Wait(DWORD timeoutMs)
     if (Damaged())
         return WAIT_ABANDONED;
     const Deadline deadline(timeoutMs);
+    bool lookAtOwner = false;
     for (;;) {
         bool busy = false;
-        const Take take = TakeOnce(busy);
+        const Take take = TakeOnce(busy, lookAtOwner);
         if (!busy)
             return take == Take::Yes ? WAIT_OBJECT_0 : WAIT_ABANDONED;
-        if (deadline.Passed())
-            return WAIT_TIMEOUT;
-        SleepWhileOwned(Cell().mutex, deadline.Remaining(kLookAtCellMs));
+        if (deadline.Passed()) {
+            if (lookAtOwner)
+                return WAIT_TIMEOUT;
+            lookAtOwner = true; // a wait that ends finds an owner that ended, as one that runs on does
+            continue;
+        }
+        lookAtOwner = SleepWhileHeld(Cell().lock, deadline.Remaining(kLookAtOwnerMs));
         if (Damaged())
             return WAIT_ABANDONED;
     }
@@ -77,7 +60,7 @@ DWORD MutexObject::Wait(DWORD timeoutMs)
 IWaitable::Take MutexObject::TryTake()
 {
     bool busy = false;
-    return Damaged() ? Take::Abandoned : TakeOnce(busy);
+    return Damaged() ? Take::Abandoned : TakeOnce(busy, true);
 }
 
 bool MutexObject::Untake()
@@ -89,7 +72,7 @@ bool MutexObject::Untake()
         return false;
     if (--cell.depth == 0) {
         cell.ownerThread = 0;
-        ReleaseCellLock(cell.mutex);
+        ReleaseCellLock(cell.lock);
     }
     return true;
 }
@@ -106,19 +89,15 @@ bool MutexObject::Release()
     return true;
 }
 
-bool MutexObject::LetGo(SyncCell& cell)
+void MutexObject::LetGo(SyncCell& cell)
 {
-    pthread_mutex_t& lock = cell.mutex;
+    CellLock& lock = cell.lock;
     if (HoldsCellLock(lock)) {
         cell.abandoned = cell.depth > 0 ? 1 : cell.abandoned; // this thread owned it
     } else {
-        switch (TryTakeCellLock(lock)) {
-        case CellTake::Busy: {
-            // owned by a live thread: of this process (its list of held locks leads here), or of another
-            const pid_t owner = cell.ownerThread;
-            return owner == 0 || tgkill(getpid(), owner, 0) != 0;
-        }
-        case CellTake::OwnerDied: cell.abandoned = 1; break;
+        switch (TryTakeCellLock(lock, true)) {
+        case CellTake::Busy: return; // a live thread owns it: its end is its waiters' to notice
+        case CellTake::OwnerEnded: cell.abandoned = 1; break;
         case CellTake::Taken: break;
         }
     }
@@ -127,7 +106,6 @@ bool MutexObject::LetGo(SyncCell& cell)
     // Waiters are not told through the machine's pulse: this may run as the process ends, after the
     // pulse's statics are gone, and a waiter sees an abandoned mutex as it sees one whose owner died.
     ReleaseCellLock(lock);
-    return true;
 }
 
 } // namespace platform

@@ -62,11 +62,11 @@ std::string StatLine(pid_t pid)
 
 } // namespace
 
-std::optional<uint64_t> HostStartTime(pid_t pid, bool evenEnded)
+std::optional<HostTask> HostTaskOf(pid_t id)
 {
-    if (pid <= 0)
+    if (id <= 0)
         return std::nullopt;
-    const std::string text = StatLine(pid);
+    const std::string text = StatLine(id);
     // the name in parentheses may hold blanks and parentheses itself: the fields follow the last ')'
     const auto close = text.rfind(')');
     if (close == std::string::npos)
@@ -74,13 +74,21 @@ std::optional<uint64_t> HostStartTime(pid_t pid, bool evenEnded)
     std::istringstream fields(text.substr(close + 1));
     std::string state, field;
     fields >> state;
-    if (state.empty() || (!evenEnded && (state == "Z" || state == "X")))
+    if (state.empty())
         return std::nullopt;
     // the start time is the 22nd field; the state was the 3rd
     for (int number = 4; number <= 22 && fields >> field; ++number)
         if (number == 22)
-            return std::strtoull(field.c_str(), nullptr, 10);
+            return HostTask {std::strtoull(field.c_str(), nullptr, 10), state == "Z" || state == "X"};
     return std::nullopt;
+}
+
+std::optional<uint64_t> HostStartTime(pid_t pid, bool evenEnded)
+{
+    const std::optional<HostTask> task = HostTaskOf(pid);
+    if (!task || (task->ended && !evenEnded))
+        return std::nullopt;
+    return task->startTime;
 }
 
 std::shared_ptr<ProcessRecord> ProcessRecord::Register(pid_t pid, const std::wstring& image)

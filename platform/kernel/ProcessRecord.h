@@ -23,6 +23,15 @@ namespace platform {
 
 class CRunFolder;
 
+// What the host's /proc tells of a process or a thread by its id: when the host started it (clock
+// ticks since boot) and whether it ended (not reaped yet). Nothing when /proc tells nothing: no
+// such id, or /proc could not be read.
+struct HostTask {
+    uint64_t startTime;
+    bool ended;
+};
+std::optional<HostTask> HostTaskOf(pid_t id);
+
 // When the host started the process (clock ticks since boot), or nothing when no such process
 // runs (one that ended but is not reaped yet counts only when asked for).
 std::optional<uint64_t> HostStartTime(pid_t pid, bool evenEnded = false);

@@ -144,8 +144,7 @@ void RunCell::Lose()
 void RunCell::Unmap()
 {
     std::lock_guard<std::mutex> lock(g_slots);
-    if (!Lost())
-        munmap(Memory(), length_.load());
+    munmap(Memory(), length_.load());
     start_.store(0, std::memory_order_release);
     lost_.store(false);
 }

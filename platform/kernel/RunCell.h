@@ -21,7 +21,7 @@
 // (EFAULT), which the C library's own sleeps take for a fatal error: every sleep on a cell is the
 // layer's own (Futex.h), and returns then. The C library's robust mutexes follow links that they
 // keep in the cell, which a cut turns into null pointers: a mutex's lock is the layer's own
-// (CellLock.h), which only writes them.
+// (CellLock.h), which follows nothing it reads from a cell.
 #pragma once
 
 #include <atomic>
@@ -49,8 +49,7 @@ public:
     // Takes the cell from its file for good, as a lost page would: for a cell whose content its user
     // found damaged.
     void Lose();
-    // Lets go of the cell. A lost one stays mapped as private memory: robust lists of threads of
-    // this process may still lead into it.
+    // Lets go of the cell, lost or not.
     void Unmap();
 
 private:

@@ -1,5 +1,6 @@
 #include "platform/win/Sync.h"
 
+#include "CellLock.h"
 #include "EventObject.h"
 #include "Futex.h"
 #include "MutexObject.h"
@@ -60,12 +61,16 @@ constexpr DWORD kLookAgainMs = 50;
 
 HANDLE CreateMutexW(LPSECURITY_ATTRIBUTES attributes, BOOL initialOwner, LPCWSTR name)
 {
+    if (!platform::CellLocksUsable())
+        return nullptr;
     return Created<platform::MutexObject>(attributes, name,
                                           {platform::SyncKind::Mutex, initialOwner != FALSE, false, false, {}});
 }
 
 HANDLE OpenMutexW(DWORD desiredAccess, BOOL inheritHandle, LPCWSTR name)
 {
+    if (!platform::CellLocksUsable())
+        return nullptr;
     return Opened<platform::MutexObject>(name, platform::SyncKind::Mutex, desiredAccess, inheritHandle);
 }
 

@@ -10,7 +10,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <fcntl.h>
 #include <map>
 #include <mutex>
@@ -283,7 +282,8 @@ void SyncBlock::SetUp(const SyncSetup& setup)
     SyncCell& cell = *cell_;
     kind_ = static_cast<uint32_t>(setup.kind);
     cell.kind = kind_;
-    std::memset(&cell.mutex, 0, sizeof(cell.mutex));
+    cell.lock.word.store(0);
+    cell.lock.stamp.store(0);
     cell.signaled.store(setup.initialState ? 1 : 0);
     cell.sequence.store(0);
     cell.manualReset = setup.manualReset ? 1 : 0;
@@ -292,7 +292,7 @@ void SyncBlock::SetUp(const SyncSetup& setup)
     cell.ownerThread = 0;
     cell.abandoned = 0;
     // Never a sleep: another user of the machine may have written the word meanwhile.
-    if (setup.kind == SyncKind::Mutex && setup.initialOwner && TryTakeCellLock(cell.mutex) == CellTake::Taken) {
+    if (setup.kind == SyncKind::Mutex && setup.initialOwner && TryTakeCellLock(cell.lock) == CellTake::Taken) {
         cell.depth = 1;
         cell.ownerThread = gettid();
     }
@@ -311,8 +311,11 @@ bool SyncBlock::Damaged() const
 void SyncBlock::DropUse()
 {
     std::lock_guard<std::mutex> lock(g_table);
-    if (--uses_ == 0 && (kind_ != static_cast<uint32_t>(SyncKind::Mutex) || Damaged() || MutexObject::LetGo(*cell_)))
-        Free();
+    if (--uses_ != 0)
+        return;
+    if (kind_ == static_cast<uint32_t>(SyncKind::Mutex) && !Damaged())
+        MutexObject::LetGo(*cell_);
+    Free();
 }
 
 void SyncBlock::Free()

@@ -2,14 +2,15 @@
 // the machine maps; an unnamed one in an anonymous shared file, so that a child can be handed it.
 #pragma once
 
+#include "CellLock.h"
 #include "RunCell.h"
 
 #include "platform/ObjectSecurity.h"
 #include "platform/win/Types.h"
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
-#include <pthread.h>
 #include <string>
 
 namespace platform {
@@ -18,7 +19,7 @@ enum class SyncKind : uint32_t { Mutex = 1, Event = 2 };
 
 struct SyncCell {
     uint32_t kind;
-    pthread_mutex_t mutex;            // a mutex's lock (CellLock.h): its word and link where the kernel looks
+    CellLock lock;                    // a mutex's lock
     uint32_t depth;                   // a mutex's: how often its owner took it (written by the owner)
     int32_t ownerThread;              // a mutex's owner thread, 0 when free (written by the owner)
     uint32_t abandoned;               // a mutex's: its owner let go of it without releasing it
@@ -27,6 +28,7 @@ struct SyncCell {
     uint32_t manualReset;
     ObjectSecurity security;          // a named object's: who may open it
 };
+static_assert(offsetof(SyncCell, lock) == 8, "processes of earlier versions find a mutex's word there");
 
 struct SyncSetup {
     SyncKind kind;
@@ -70,8 +72,6 @@ public:
     // Uses are the handles to the block in this process. When the last closes, a mutex owned by the
     // closing thread or by a thread that ended is abandoned, and the block goes: its memory, and for
     // a named one its descriptor and mapping, and its file when no other process uses the name.
-    // A mutex that another live thread of this process owns stays mapped, since that thread's
-    // list of held locks still leads into it.
     void DropUse();
 
 private:

@@ -2,6 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <csignal>
+#include <ctime>
+#include <pthread.h>
+#include <sys/mman.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace {
 
 using kernel_test::HelperCommand;
@@ -22,6 +30,55 @@ TEST(KernelCrossProcess, AMutexWhoseOwnerProcessIsKilledIsAbandoned)
     EXPECT_TRUE(ReleaseMutex(mutex));
     EXPECT_EQ(9u, child.Finish());
     CloseHandle(mutex);
+}
+
+// The layer's mutexes leave the host's robust mutexes to the host: a process killed while one of its
+// threads holds both kinds hands each to its next taker as its owner's end.
+TEST(KernelCrossProcess, AKilledOwnerOfANamedAndAHostRobustMutexAbandonsBoth)
+{
+    void* memory = mmap(nullptr, sizeof(pthread_mutex_t), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(MAP_FAILED, memory);
+    auto* robust = static_cast<pthread_mutex_t*>(memory);
+    pthread_mutexattr_t attributes;
+    pthread_mutexattr_init(&attributes);
+    pthread_mutexattr_setrobust(&attributes, PTHREAD_MUTEX_ROBUST);
+    pthread_mutexattr_setpshared(&attributes, PTHREAD_PROCESS_SHARED);
+    ASSERT_EQ(0, pthread_mutex_init(robust, &attributes));
+    pthread_mutexattr_destroy(&attributes);
+    HANDLE mutex = CreateMutexW(nullptr, FALSE, L"Global\\KernelTest Beside A Robust Mutex");
+    ASSERT_NE(nullptr, mutex);
+    int holding[2];
+    ASSERT_EQ(0, pipe(holding));
+
+    const pid_t child = fork();
+    if (child == 0) {
+        const bool held = pthread_mutex_lock(robust) == 0 && WaitForSingleObject(mutex, INFINITE) == WAIT_OBJECT_0 &&
+                          ReleaseMutex(mutex) && WaitForSingleObject(mutex, INFINITE) == WAIT_OBJECT_0;
+        (void)!write(holding[1], held ? "y" : "n", 1);
+        for (;;)
+            pause();
+    }
+    ASSERT_LT(0, child);
+    char held = 0;
+    EXPECT_EQ(1, read(holding[0], &held, 1));
+    EXPECT_EQ('y', held);
+    close(holding[0]);
+    close(holding[1]);
+    ASSERT_EQ(0, kill(child, SIGKILL));
+    int status = 0;
+    ASSERT_EQ(child, waitpid(child, &status, 0));
+
+    timespec deadline {};
+    clock_gettime(CLOCK_REALTIME, &deadline);
+    deadline.tv_sec += 10;
+    ASSERT_EQ(EOWNERDEAD, pthread_mutex_timedlock(robust, &deadline));
+    EXPECT_EQ(0, pthread_mutex_consistent(robust));
+    EXPECT_EQ(0, pthread_mutex_unlock(robust));
+    EXPECT_EQ(WAIT_ABANDONED, WaitForSingleObject(mutex, 10000));
+    EXPECT_TRUE(ReleaseMutex(mutex));
+    CloseHandle(mutex);
+    pthread_mutex_destroy(robust);
+    munmap(memory, sizeof(pthread_mutex_t));
 }
 
 TEST(KernelCrossProcess, ANamedMutexLivesWhileAnyProcessHoldsIt)

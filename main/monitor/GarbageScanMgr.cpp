@@ -204,7 +204,17 @@ void CGarbageScanMgr::WriteSetting(const wchar_t* key, const QString& value) con
         WriteLog(L"GarbageClean.ini not written: its path is longer than %d characters", kSettingsPathChars - 1);
         return;
     }
-    WritePrivateProfileStringW(kSection, key, value.toStdWString().c_str(), path.toStdWString().c_str());
+    const std::wstring text = value.toStdWString();
+    if (WritePrivateProfileStringW(kSection, key, text.c_str(), path.toStdWString().c_str()))
+        return;
+    // The choice holds for this run only: the program folder may be another account's to write.
+    const DWORD error = GetLastError();
+    wchar_t reason[256] = {};
+    if (FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0, reason,
+                       sizeof reason / sizeof reason[0], nullptr) == 0)
+        reason[0] = L'\0';
+    WriteLog(L"GarbageClean.ini not written (%ls=%ls), error %u: %ls", key, text.c_str(), static_cast<unsigned>(error),
+             QString::fromWCharArray(reason).trimmed().toStdWString().c_str());
 }
 
 void CGarbageScanMgr::SetShowAssit(bool show)

@@ -46,5 +46,8 @@ std::string StartMainProgram(const std::wstring& word)
     info.lpFile = program.c_str();
     info.lpParameters = word.empty() ? nullptr : word.c_str();
     info.nShow = SW_SHOWNORMAL;
-    return ShellExecuteExW(&info) ? std::string() : Failure("the main program did not start with administrator rights");
+    if (ShellExecuteExW(&info))
+        return std::string();
+    return GetLastError() == ERROR_CANCELLED ? Failure("the administrator rights to start the main program were refused")
+                                             : Failure("the main program did not start with administrator rights");
 }

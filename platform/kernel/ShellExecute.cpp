@@ -10,7 +10,9 @@
 #include "platform/win/CommandLine.h"
 #include "platform/win/Errors.h"
 
+#include <cerrno>
 #include <cstdlib>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,7 +20,14 @@ namespace {
 
 const char* const kOpener = "/usr/bin/xdg-open";
 const char* const kElevator = "/usr/bin/pkexec";
-const char* const kEnv = "/usr/bin/env";
+const char* const kShell = "/bin/sh";
+// What pkexec runs once the elevation is granted, as root: it tells the starter so through its
+// standard input, the report pipe (pkexec closes every other descriptor it was handed), and runs the
+// program through env, with nothing as its input. A starter that no longer listens loses only the
+// report: the program still runs. The program and its arguments are the script's arguments, never
+// its text.
+const char* const kGrantedThenRun =
+    "trap '' PIPE; printf x >&0 2>/dev/null; trap - PIPE; exec /usr/bin/env \"$@\" </dev/null";
 
 bool IsAdministrator()
 {
@@ -50,6 +59,17 @@ std::shared_ptr<platform::ChildProcess> Open(const std::string& host)
     return platform::ChildProcess::Start(request);
 }
 
+// Whether a byte came on the pipe before every writer closed it.
+bool Told(int readEnd)
+{
+    char byte = 0;
+    ssize_t got;
+    do
+        got = read(readEnd, &byte, 1);
+    while (got < 0 && errno == EINTR);
+    return got == 1;
+}
+
 // pkexec clears the environment, so the machine, the program folder and the desktop session the
 // program needs pass through env.
 // pkexec runs the program as root, so root (over a machine that says its user is no administrator)
@@ -58,6 +78,10 @@ std::shared_ptr<platform::ChildProcess> Open(const std::string& host)
 // above it that only root can change, so the name pkexec opens again still leads to the file
 // checked. Root still goes through pkexec, as any process of a user without administrator rights
 // does, rather than starting the program itself: the machine says this process is no administrator.
+// pkexec answers a refusal, a dismissed prompt and an authority it cannot reach alike by ending
+// without running anything, while a granted elevation runs the program in pkexec's place for as long
+// as it runs. So the start returns once the grant is told on the report pipe, and fails with
+// ERROR_CANCELLED once pkexec ended without telling it, as Windows answers a refused elevation.
 std::shared_ptr<platform::ChildProcess> StartElevated(const platform::ProgramStart& start)
 {
     if (platform::StartsOnlyRootsPrograms()) {
@@ -68,7 +92,8 @@ std::shared_ptr<platform::ChildProcess> StartElevated(const platform::ProgramSta
     }
     platform::LaunchRequest request;
     request.program = kElevator;
-    request.arguments = {kElevator, kEnv, "QUARNEL_MACHINE=" + platform::Machine().root,
+    request.arguments = {kElevator, kShell, "-c", kGrantedThenRun, "quarnel-elevated",
+                         "QUARNEL_MACHINE=" + platform::Machine().root,
                          "QUARNEL_PROGRAM_FOLDER=" + platform::ProgramFolder()};
     for (const char* name : {"DISPLAY", "XAUTHORITY", "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR"})
         if (const char* value = std::getenv(name))
@@ -79,9 +104,16 @@ std::shared_ptr<platform::ChildProcess> StartElevated(const platform::ProgramSta
         request.arguments.push_back(platform::ToUtf8(arguments[i]));
     request.environment = start.environment;
     request.folder = start.folder;
+    int report[2] = {-1, -1};
     std::shared_ptr<platform::ChildProcess> child;
-    if (access(kElevator, X_OK) == 0)
+    if (access(kElevator, X_OK) == 0 && pipe2(report, O_CLOEXEC) == 0) {
+        request.standard[0] = report[1];
         child = platform::ChildProcess::Start(request);
+        close(report[1]);
+        if (child && !Told(report[0]))
+            child = nullptr;
+        close(report[0]);
+    }
     if (!child)
         SetLastError(ERROR_CANCELLED);
     return child;

@@ -13,6 +13,7 @@
 #include "support/TempMachine.h"
 #include "support/WaitUntil.h"
 #include "support/FreshProcess.h"
+#include "support/QuarnelLog.h"
 
 #include <QPointer>
 #include <QPushButton>
@@ -22,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <filesystem>
 #include <fstream>
@@ -117,6 +119,24 @@ TEST_F(GarbageScanMgrTest, SettingsAreReadAndChoicesWrittenKeepingTheOtherKeys)
     const std::string ini = Settings();
     for (const char* kept : {"ShowAssit=1", "ShowClean=1", "CleanLv=5", "ScanInterval=60", "lv3=2048", "StarUpDuration=12"})
         EXPECT_NE(std::string::npos, ini.find(kept)) << kept << "\n" << ini;
+}
+
+// A settings file that cannot be written (here a folder in its place, which even root cannot write
+// as a file) keeps the choice for the run and tells the log why it was not kept.
+TEST_F(GarbageScanMgrTest, AChoiceThatCannotBeWrittenIsLoggedWithItsReason)
+{
+    fs::create_directory(folder_ + "/GarbageClean.ini");
+    CGarbageScanMgr monitor(nullptr);
+    monitor.SetCleanLv(3);
+    EXPECT_EQ(3, monitor.GetCleanLv());
+    const std::wstring told = L"GarbageClean.ini not written (CleanLv=3), error ";
+    const std::vector<std::wstring> messages = testing_support::QuarnelLogMessages();
+    const auto line = std::find_if(messages.begin(), messages.end(),
+                                   [&](const std::wstring& message) { return message.rfind(told, 0) == 0; });
+    ASSERT_NE(messages.end(), line);
+    const size_t reason = line->find(L": ", told.size());
+    ASSERT_NE(std::wstring::npos, reason) << *line;
+    EXPECT_GT(line->size(), reason + 2) << "a reason";
 }
 
 TEST_F(GarbageScanMgrTest, LevelsOutsideTheTableTakeTheNearest)

@@ -16,6 +16,7 @@
 #include "platform/Windows.h"
 #include "support/OtherUser.h"
 #include "support/SmallDisk.h"
+#include "support/StandInPkexec.h"
 #include "support/TempMachine.h"
 #include "support/UsersMachine.h"
 #include "support/WaitUntil.h"
@@ -194,6 +195,27 @@ TEST_F(RenewerTest, WithoutRightsOnlyTheLogInStartRunsAsTheUser)
     EXPECT_NE(std::string::npos, Requests().back().find("administrator rights"));
     ASSERT_EQ(0, Run(L" autostart"));
     EXPECT_EQ("autostart|", WaitForFile(record));
+}
+
+// The owner refuses the elevation (pkexec's 126) or dismisses its prompt (127): Renewer says so and
+// ends with its failure code, and no main program runs.
+TEST_F(RenewerTest, ARefusedElevationIsLoggedAndEndsRenewerWithItsFailureCode)
+{
+    const std::string record = InstallMainProgram();
+    machine_.WriteMachineIni("[Machine]\nAdministrator=0\n");
+    for (const char* refusal : {"#!/bin/sh\nexit 126\n", "#!/bin/sh\nexit 127\n"}) {
+        SCOPED_TRACE(refusal);
+        const bool ran = testing_support::WithStandInPkexec(machine_.Root() + "/elevator", refusal,
+                                                            [&](const testing_support::DiskCheck& check) {
+            check(Run(L"") == 2, "Renewer ends with its failure code");
+            check(Requests().back().find("error: the administrator rights to start the main program were refused") !=
+                      std::string::npos,
+                  "the refusal is logged");
+        });
+        if (!ran)
+            return;
+        EXPECT_FALSE(fs::exists(record)) << "a main program ran";
+    }
 }
 
 // Whether a Renewer of the machine has the file open and its main thread sleeps in a wait: one

@@ -1,7 +1,7 @@
 #include "KernelTestSupport.h"
 
 #include "support/OtherUser.h"
-#include "support/SmallDisk.h"
+#include "support/StandInPkexec.h"
 #include "support/TempMachine.h"
 #include "support/UsersMachine.h"
 
@@ -13,7 +13,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -111,17 +110,8 @@ TEST(ElevatedProgramStart, RunAsByRootHandsPkexecOnlyRootsPrograms)
     ASSERT_TRUE(install(users, "tool") && install(users, "roots") && install(machine.ProgramFolder(), "Sweepdeck"));
     const testing_support::HostUser user = testing_support::OtherUser();
     ASSERT_EQ(chown((users + "/tool").c_str(), user.uid, user.gid), 0);
-    const std::string disk = machine.Outside() + "/elevator";
-    ASSERT_TRUE(std::filesystem::create_directory(disk));
-    const bool ran = testing_support::OnSmallDisk(disk, [&](const testing_support::DiskCheck& check) {
-        const std::string upper = disk + "/upper", work = disk + "/work", options =
-            "lowerdir=/usr/bin,upperdir=" + upper + ",workdir=" + work;
-        const bool standIn = mkdir(upper.c_str(), 0755) == 0 && mkdir(work.c_str(), 0700) == 0 &&
-                             static_cast<bool>(std::ofstream(upper + "/pkexec") << "#!/bin/sh\nexec \"$@\"\n") &&
-                             chmod((upper + "/pkexec").c_str(), 0755) == 0 &&
-                             mount("overlay", "/usr/bin", "overlay", 0, options.c_str()) == 0;
-        check(standIn, "a stand-in pkexec over /usr/bin");
-        platform::ReloadMachine();
+    const bool ran = testing_support::WithStandInPkexec(machine.Outside() + "/elevator", "#!/bin/sh\nexec \"$@\"\n",
+                                                        [&](const testing_support::DiskCheck& check) {
         const auto runAs = [](const wchar_t* file) {
             SHELLEXECUTEINFOW info {};
             info.cbSize = sizeof(info);
@@ -141,6 +131,48 @@ TEST(ElevatedProgramStart, RunAsByRootHandsPkexecOnlyRootsPrograms)
     if (!ran)
         return;
     EXPECT_EQ(testing_support::ReadFile(record), "Sweepdeck 0\n");
+}
+
+// pkexec ends without running anything when the elevation is refused (126), the prompt dismissed or
+// no authority can be reached (127): that is Windows' ERROR_CANCELLED, never a start. A granted
+// elevation returns while the program it started runs on.
+TEST_F(KernelShellExecute, ARefusedElevationFailsCancelledAndAGrantedOneReturnsWhileTheProgramRuns)
+{
+    machine_.WriteMachineIni("[Machine]\nAdministrator=0\n");
+    kernel_test::InstallHelper(folder_, "Sweepdeck");
+    const auto runAs = [](const wchar_t* parameters) {
+        SHELLEXECUTEINFOW info {};
+        info.cbSize = sizeof(info);
+        info.fMask = SEE_MASK_NOCLOSEPROCESS;
+        info.lpVerb = L"runas";
+        info.lpFile = L"Sweepdeck.exe";
+        info.lpParameters = parameters;
+        info.nShow = SW_SHOWNORMAL;
+        ShellExecuteExW(&info);
+        return info;
+    };
+    for (const char* pkexec : {"exit 126", "echo 'Error getting authority: cannot connect' >&2; exit 127"}) {
+        SCOPED_TRACE(pkexec);
+        const bool ran = testing_support::WithStandInPkexec(machine_.Root() + "/refusing",
+                                                            std::string("#!/bin/sh\n") + pkexec + "\n",
+                                                            [&](const testing_support::DiskCheck& check) {
+            const SHELLEXECUTEINFOW info = runAs(L"started");
+            check(info.hProcess == nullptr && GetLastError() == ERROR_CANCELLED, "the refusal fails cancelled");
+            check(reinterpret_cast<INT_PTR>(info.hInstApp) == SE_ERR_ACCESSDENIED, "as access denied for the old call");
+        });
+        if (!ran)
+            return;
+        EXPECT_FALSE(std::filesystem::exists(record_)) << "the program ran";
+    }
+    unsetenv("KERNEL_HELPER_RECORD");
+    testing_support::WithStandInPkexec(machine_.Root() + "/granting", "#!/bin/sh\nexec \"$@\"\n",
+                                       [&](const testing_support::DiskCheck& check) {
+        const SHELLEXECUTEINFOW info = runAs(L"sleep");
+        check(info.hProcess != nullptr, "the granted elevation starts the program");
+        check(WaitForSingleObject(info.hProcess, 0) == WAIT_TIMEOUT, "and returns while it runs");
+        TerminateProcess(info.hProcess, 0);
+        CloseHandle(info.hProcess);
+    });
 }
 
 TEST_F(KernelShellExecute, FoldersAndDocumentsGoToTheOpener)

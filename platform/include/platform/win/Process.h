@@ -133,8 +133,10 @@ BOOL SetHandleInformation(HANDLE object, DWORD mask, DWORD flags);
 BOOL GetHandleInformation(HANDLE object, LPDWORD flags);
 
 // Verbs: "open" or none, and "runas" (a plain start when the machine's user is an administrator,
-// otherwise through pkexec; failing that ERROR_CANCELLED; a process of root's hands pkexec only
-// a program of root's alone, ERROR_ACCESS_DENIED otherwise). A program starts as CreateProcessW
+// otherwise through pkexec, returning once the elevation was granted, the program's input then
+// empty; a refused or dismissed elevation, no authority to ask and no pkexec fail with
+// ERROR_CANCELLED; a process of root's hands pkexec only a program of root's alone,
+// ERROR_ACCESS_DENIED otherwise). A program starts as CreateProcessW
 // starts it, with lpParameters as its arguments; a folder or another file is opened with the
 // desktop's opener (xdg-open, or the program QUARNEL_OPEN_COMMAND names).
 BOOL ShellExecuteExW(SHELLEXECUTEINFOW* info);

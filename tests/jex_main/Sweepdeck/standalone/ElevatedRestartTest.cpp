@@ -7,6 +7,7 @@
 
 #include "common/ModuleDir.h"
 #include "platform/Machine.h"
+#include "support/StandInPkexec.h"
 #include "support/WaitUntil.h"
 
 #include <gtest/gtest.h>
@@ -54,6 +55,31 @@ TEST_F(ElevatedRestartTest, OnlyAPlainNameOfTheProgramFolderIsStarted)
         if (test.started)
             EXPECT_TRUE(WaitUntil([&] { return testing_support::ReadFile(record) == "restart\n3\n"; }));
         fs::remove(placed);
+    }
+    unsetenv("KERNEL_HELPER_RECORD");
+}
+
+// A refused elevation (pkexec's 126), or a dismissed prompt or no authority to ask (127), starts the
+// program once more without it, on the page asked for.
+TEST_F(ElevatedRestartTest, ARefusedElevationStartsTheProgramPlainly)
+{
+    machine.WriteMachineIni("[Machine]\nAdministrator=0\n");
+    const std::string program = machine.UseProgramFolder();
+    fs::copy_file(testing_support::BuildProgramFolder() + "/../tests/bin/kernel_test_helper", program + "/Cleaner");
+    machine.WriteFile("program/UIConfigAdd.ini", "[Cleanup]\nName=Cleaner.exe\n");
+    const std::string record = machine.Root() + "/record.txt";
+    setenv("KERNEL_HELPER_RECORD", record.c_str(), 1);
+    for (const char* refusal : {"#!/bin/sh\nexit 126\n", "#!/bin/sh\nexit 127\n"}) {
+        SCOPED_TRACE(refusal);
+        fs::remove(record);
+        const bool ran = testing_support::WithStandInPkexec(machine.Root() + "/elevator", refusal,
+                                                            [&](const testing_support::DiskCheck& check) {
+            check(RestartElevated(1), "the restart stands");
+            check(testing_support::WaitUntil([&] { return testing_support::ReadFile(record) == "restart\n1\n"; }),
+                  "the plain program runs on the page");
+        });
+        if (!ran)
+            break;
     }
     unsetenv("KERNEL_HELPER_RECORD");
 }

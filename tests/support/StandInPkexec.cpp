@@ -1,0 +1,35 @@
+#include "support/StandInPkexec.h"
+
+#include "platform/Machine.h"
+
+#include <filesystem>
+#include <fstream>
+#include <sys/mount.h>
+#include <sys/stat.h>
+
+namespace testing_support {
+
+bool WithStandInPkexec(const std::string& folder, const std::string& script,
+                       const std::function<void(const DiskCheck& check)>& body)
+{
+    std::filesystem::create_directories(folder);
+    return OnSmallDisk(folder, [&](const DiskCheck& check) {
+        const std::string upper = folder + "/upper", work = folder + "/work",
+                          options = "lowerdir=/usr/bin,upperdir=" + upper + ",workdir=" + work;
+        const auto written = [&] {
+            std::ofstream file(upper + "/pkexec");
+            file << script;
+            file.close();
+            return !file.fail() && chmod((upper + "/pkexec").c_str(), 0755) == 0;
+        };
+        const bool laid = mkdir(upper.c_str(), 0755) == 0 && mkdir(work.c_str(), 0700) == 0 && written() &&
+                          mount("overlay", "/usr/bin", "overlay", 0, options.c_str()) == 0;
+        check(laid, "a stand-in pkexec over /usr/bin");
+        if (!laid)
+            return;
+        platform::ReloadMachine();
+        body(check);
+    });
+}
+
+} // namespace testing_support

@@ -10,6 +10,7 @@
 #include "common/MachinePicture.h"
 #include "common/SendInfo.h"
 #include "common/WindowGround.h"
+#include "common/WindowPlace.h"
 
 #include <QMouseEvent>
 #include <QSignalBlocker>
@@ -250,7 +251,7 @@ void CSetWidget::OnCloseClicked()
 void CSetWidget::mousePressEvent(QMouseEvent* event)
 {
     if (QRect(QPoint(shadow_, shadow_), QSize(kBody.width(), 42)).contains(event->pos())) {
-        dragOrigin_ = event->globalPos();
+        dragOffset_ = event->globalPos() - ShownWindowPos(this);
         dragging_ = true;
     }
     QDialog::mousePressEvent(event);
@@ -259,8 +260,7 @@ void CSetWidget::mousePressEvent(QMouseEvent* event)
 void CSetWidget::mouseMoveEvent(QMouseEvent* event)
 {
     if (dragging_) {
-        move(pos() + event->globalPos() - dragOrigin_);
-        dragOrigin_ = event->globalPos();
+        move(event->globalPos() - dragOffset_);
     }
     QDialog::mouseMoveEvent(event);
 }

@@ -72,7 +72,7 @@ private:
     QCheckBox* remindBox_ = nullptr;
     QLabel* sizeLabel_ = nullptr;
     std::array<QRadioButton*, 6> levels_ {}; // 1..5
-    QPoint dragOrigin_;
+    QPoint dragOffset_;
     int level_ = 3;
     bool dragging_ = false;
     bool assitChanged_ = false;

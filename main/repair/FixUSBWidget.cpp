@@ -14,6 +14,7 @@
 
 #include "common/MachineFile.h"
 #include "common/SendInfo.h"
+#include "common/WindowPlace.h"
 #include "common/WriteLog.h"
 #include "platform/Machine.h"
 #include "platform/Windows.h"
@@ -165,7 +166,7 @@ void CFixUSBWidget::slotBtnPressed()
         m_bRunCheckFix = m_checkFix && m_checkFix->isChecked();
         m_bSucceeded = false;
         CFixingDialog dialog(this);
-        dialog.MoveAbove(mapToGlobal(QPoint(0, 0)), width());
+        dialog.MoveAbove(ScreenPoint(this, QPoint(0, 0)), width());
         dialog.Start(&CFixUSBWidget::FixTask, this);
         slotBtnClicked();
     }

@@ -5,6 +5,7 @@
 #include "MessageBox.h"
 
 #include "Paneforge/Util.h"
+#include "common/WindowPlace.h"
 #include "platform/Windows.h"
 
 #include <QComboBox>
@@ -97,7 +98,7 @@ CMessageBox* MakeResultBox(QWidget* page, const ResultBoxText_& texts)
     box->SetEventWindow(texts.eventWindow);
     box->SetText(texts.title, texts.content);
     box->ShowFixLogButton(texts.showFixLog);
-    box->move(page->mapToGlobal(QPoint(0, 0)) + QPoint(RESULT_BOX_OFFSET_X, 0));
+    box->move(ScreenPoint(page, QPoint(RESULT_BOX_OFFSET_X, 0)));
     return box;
 }
 

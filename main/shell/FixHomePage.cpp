@@ -12,6 +12,7 @@
 #include "Paneforge/RoundedRectBase.h"
 #include "Paneforge/Util.h"
 #include "common/SendInfo.h"
+#include "common/WindowPlace.h"
 #include "common/WriteLog.h"
 #include "platform/Windows.h"
 
@@ -146,7 +147,7 @@ void CFixHomePage::RequestClean()
 void CFixHomePage::PlaceToolFrame(int pageType, CFixFrameBase* frame) const
 {
     if (pageType == PAGE_LOGIN || pageType == PAGE_LETTER) {
-        frame->move(mapToGlobal(QPoint(0, 0)) + QPoint(80, 0));
+        frame->move(ScreenPoint(this, QPoint(80, 0)));
         return;
     }
     const QScreen* holder = screen();
@@ -192,7 +193,7 @@ void CFixHomePage::OpenSettings()
         setWidget_->SetAssitVisible(scanMgr_->GetEnableAssit());
         setWidget_->SetCleanVisible(scanMgr_->GetEnableScan());
     }
-    setWidget_->move(mapToGlobal(QPoint(0, 0)) + QPoint(80, -10));
+    setWidget_->move(ScreenPoint(this, QPoint(80, -10)));
     setWidget_->exec();
 }
 

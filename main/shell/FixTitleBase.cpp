@@ -14,6 +14,7 @@
 #include "common/MachinePicture.h"
 #include "common/SendInfo.h"
 #include "common/VisibleOnChange.h"
+#include "common/WindowPlace.h"
 #include "common/WriteLog.h"
 #include "platform/Windows.h"
 
@@ -246,7 +247,7 @@ void CFixTitleBase::ReportClose()
 void CFixTitleBase::slotMenu()
 {
     if (menu_)
-        menu_->exec(mapToGlobal(QPoint(620, 48)));
+        menu_->exec(ScreenPoint(this, QPoint(620, 48)));
 }
 
 void CFixTitleBase::menuClickSlot(QAction* paction)
@@ -268,7 +269,7 @@ void CFixTitleBase::menuClickSlot(QAction* paction)
 
 QPoint CFixTitleBase::DialogPosition() const
 {
-    return mapToGlobal(QPoint(0, 0)) + QPoint(80, 48);
+    return ScreenPoint(this, QPoint(80, 48));
 }
 
 void CFixTitleBase::SetLastDialog(CMessageBox* dialog)
@@ -337,7 +338,7 @@ void CFixTitleBase::mousePressEvent(QMouseEvent* event)
 {
     if (window_ && event) {
         dragging_ = true;
-        dragOffset_ = event->globalPos() - window_->pos();
+        dragOffset_ = event->globalPos() - ShownWindowPos(window_);
     }
     QWidget::mousePressEvent(event);
 }

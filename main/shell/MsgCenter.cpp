@@ -6,6 +6,7 @@
 
 #include "Paneforge/Util.h"
 #include "common/SendInfo.h"
+#include "common/WindowPlace.h"
 #include "common/WriteLog.h"
 
 #include <QTimer>
@@ -170,7 +171,7 @@ QPoint CMsgCenter::PopupPosition() const
     if (!titleBar_ || !titleBar_->parentWidget())
         return QPoint(0, 0);
     const QWidget* window = titleBar_->window();
-    const QPoint corner = window->mapToGlobal(QPoint(0, 0));
+    const QPoint corner = ScreenPoint(window, QPoint(0, 0));
     return QPoint(corner.x() + window->width() - kPopupWidth - kPopupRightInset, corner.y() + titleBar_->height() + 1);
 }
 

@@ -20,6 +20,7 @@
 #include "common/InfoAttribute.h"
 #include "common/SendInfo.h"
 #include "common/TallyrunBinding.h"
+#include "common/WindowPlace.h"
 #include "common/WriteLog.h"
 
 #include <QCoreApplication>
@@ -467,7 +468,10 @@ void CSelectScanPage::onShowDetail(QTreeWidgetItem* row)
     // The dialog walks the gatherer's items on a worker: no analysis or clean-up meanwhile.
     busy_ = true;
     CDetailPage dialog(record.object, record.kind != 3, nativeParentWidget());
-    dialog.move(mapToGlobal(QPoint(80, 0)));
+    // Its offset was made for the main program's 800-pixel frame: in the narrower stand-alone
+    // window the dialog moves left as far as it takes to lie inside it.
+    dialog.adjustSize();
+    dialog.move(PlaceInWindow(this, QPoint(80, 0), dialog.size()));
     dialog.exec();
     busy_ = false;
     RunDeferred();

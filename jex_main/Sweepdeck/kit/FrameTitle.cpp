@@ -1,6 +1,7 @@
 #include "FrameTitle.h"
 
 #include "ResPicture.h"
+#include "common/WindowPlace.h"
 
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -73,7 +74,7 @@ void CFrameTitle::mousePressEvent(QMouseEvent* event)
 {
     if (window_) {
         dragging_ = true;
-        dragOffset_ = event->globalPos() - window_->pos();
+        dragOffset_ = event->globalPos() - ShownWindowPos(window_);
     }
     QFrame::mousePressEvent(event);
 }

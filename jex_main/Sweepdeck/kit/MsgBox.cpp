@@ -5,6 +5,7 @@
 #include "IndexBtn.h"
 #include "ResPicture.h"
 #include "common/WindowGround.h"
+#include "common/WindowPlace.h"
 
 #include <QCloseEvent>
 #include <QGraphicsDropShadowEffect>
@@ -12,8 +13,6 @@
 #include <QLabel>
 #include <QPainter>
 #include <QVBoxLayout>
-
-#include <algorithm>
 
 namespace {
 
@@ -65,17 +64,7 @@ QLabel* TextLabel(const char* name, QWidget* parent)
 // 70 pixels right of and 10 above the caller's corner, an offset made for the main program's
 // 800-pixel frame: in a narrower window that can still hold the box, the box moves left (or up)
 // as far as it takes to lie inside it.
-QPoint PlaceInWindow(const QWidget* parent, const QSize& size)
-{
-    QPoint at = parent->mapToGlobal(QPoint(70, -10));
-    const QWidget* window = parent->window();
-    const QRect area(window->mapToGlobal(QPoint(0, 0)), window->size());
-    if (size.width() <= area.width())
-        at.setX(std::clamp(at.x(), area.left(), area.left() + area.width() - size.width()));
-    if (size.height() <= area.height())
-        at.setY(std::clamp(at.y(), area.top(), area.top() + area.height() - size.height()));
-    return at;
-}
+const QPoint kBoxOffset(70, -10);
 
 } // namespace
 
@@ -170,7 +159,7 @@ int CMsgBox::ShowCheckMsg(QWidget* parent, int iconKind, QString caption, QStrin
     box->AddButtons(indexBtns);
     if (parent) {
         box->adjustSize();
-        box->move(PlaceInWindow(parent, box->size()));
+        box->move(PlaceInWindow(parent, kBoxOffset, box->size()));
     }
 
     const int result = box->exec();

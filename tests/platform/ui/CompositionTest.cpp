@@ -1,7 +1,7 @@
 // Whether the desktop composites its windows: under X11 on an X server of the test's own, where
 // the test plays the compositing manager; elsewhere as announced.
 #include "CompositingManager.h"
-#include "OwnXServer.h"
+#include "support/OwnXServer.h"
 
 #include "platform/Desktop.h"
 #include "platform/Windows.h"

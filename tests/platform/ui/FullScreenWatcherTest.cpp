@@ -1,7 +1,7 @@
 // The desktop's full-screen windows under X11, on an X server of the test's own: a window manager's
 // part (the active window and its state) is played by the test.
 #include "FullScreenWatcher.h"
-#include "OwnXServer.h"
+#include "support/OwnXServer.h"
 
 #include "platform/Windows.h"
 #include "support/WaitUntil.h"

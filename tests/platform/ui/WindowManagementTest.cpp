@@ -1,7 +1,7 @@
 // Whether the desktop's window manager runs and minimises: under X11 on an X server of the test's
 // own, where the test plays the window manager by the properties one keeps; elsewhere by the
 // platform.
-#include "OwnXServer.h"
+#include "support/OwnXServer.h"
 #include "WindowManagement.h"
 #include "XProperties.h"
 

@@ -71,6 +71,15 @@ LRESULT SendMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 // event loop. FALSE with the errors of SendMessageW.
 BOOL PostMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
+// ---- Where windows lie
+
+// The point, given in the client area of this process's window, in screen coordinates (the
+// program's own, device-independent pixels). The window's place is the one the window system
+// shows, also where a window manager moved or framed the window behind Qt's back. On the GUI
+// thread only: FALSE with ERROR_INVALID_WINDOW_HANDLE elsewhere, for another process's window or
+// for a handle that names no window, ERROR_INVALID_PARAMETER without a point.
+BOOL ClientToScreen(HWND window, LPPOINT point);
+
 // ---- Display mode
 
 #define ENUM_CURRENT_SETTINGS (static_cast<DWORD>(-1))

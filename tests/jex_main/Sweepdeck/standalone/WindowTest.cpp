@@ -5,6 +5,9 @@
 
 #include "diskopt/DiskOptPage.h"
 #include "export/IExportWidget.h"
+#include "junk/CleanupTreeList.h"
+#include "junk/DetailPage.h"
+#include "junk/SelectScanPage.h"
 #include "kit/AppStyleSheet.h"
 #include "kit/CheckBox.h"
 #include "kit/HomeLargeBtn.h"
@@ -39,6 +42,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
+#include <QTreeWidgetItemIterator>
 
 #include <algorithm>
 #include <filesystem>
@@ -297,6 +301,38 @@ TEST_F(WindowTest, TheResultPageFitsTheWindowItsInstructionWholeAndItsConfirmati
     ASSERT_FALSE(box.isNull()) << "the confirmation came up";
     EXPECT_TRUE(window.frameGeometry().contains(box))
         << box.x() << "," << box.y() << " " << box.width() << "x" << box.height() << " in " << window.width();
+}
+
+// The junk page's Details dialog, placed for the main program's wider frame, opens inside this
+// window as the confirmations do.
+TEST_F(WindowTest, TheJunkDetailsOpenInsideTheWindow)
+{
+    CMainWindow window;
+    ShowAtDesktopSize(window);
+    window.ShowPage(2);
+    auto* page = qobject_cast<CSelectScanPage*>(window.Wizard()->GetPage(2));
+    ASSERT_NE(page, nullptr);
+    page->StartScan();
+    QTreeWidgetItem* prefetch = nullptr;
+    ASSERT_TRUE(WaitUntil([&] {
+        for (QTreeWidgetItemIterator it(page->Tree()); *it && !page->IsBusy(); ++it)
+            if ((*it)->text(0) == QLatin1String("Prefetch files"))
+                prefetch = *it;
+        return prefetch != nullptr;
+    }));
+    QRect dialog;
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        if (auto* shown = qobject_cast<CDetailPage*>(QApplication::activeModalWidget())) {
+            dialog = shown->frameGeometry();
+            shown->done(0);
+        }
+    });
+    answer.start(20);
+    emit page->Tree()->detail(prefetch);
+    ASSERT_FALSE(dialog.isNull()) << "the details came up";
+    EXPECT_TRUE(window.frameGeometry().contains(dialog))
+        << dialog.x() << "," << dialog.y() << " " << dialog.width() << "x" << dialog.height() << " in " << window.width();
 }
 
 // The dark pages round their bottom corners for the main program's dark frame: in this window the

@@ -3,10 +3,12 @@
 
 #include <QByteArray>
 #include <QProcess>
+#include <QString>
 
 class COwnXServer {
 public:
-    COwnXServer();
+    // A screen of width x height x depth.
+    explicit COwnXServer(const QString& screen = QStringLiteral("640x480x24"));
     ~COwnXServer();
 
     // False where Xvfb cannot be started at all.

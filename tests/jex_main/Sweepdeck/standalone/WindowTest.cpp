@@ -391,7 +391,7 @@ TEST_F(WindowTest, ClosingPutsAwayAfterATrayOpenAndEndsAfterANormalStart)
     normal.SetApplication(qobject_cast<QApplication*>(QCoreApplication::instance()));
     normal.ShowAll();
     QTimer::singleShot(0, &normal, &QWidget::close);
-    QTimer::singleShot(3000, [] { QCoreApplication::exit(7); });
+    QTimer::singleShot(3000, &normal, [] { QCoreApplication::exit(7); });
     EXPECT_EQ(QCoreApplication::exec(), 0);
 }
 
@@ -407,7 +407,7 @@ TEST_F(WindowTest, AStaleQuitNeverEndsANewRunButAQuitFromAnUninstallerDoes)
     EXPECT_EQ(QCoreApplication::exec(), 7);
 
     EXPECT_TRUE(HostSignalQuit());
-    QTimer::singleShot(3000, [] { QCoreApplication::exit(7); });
+    QTimer::singleShot(3000, &window, [] { QCoreApplication::exit(7); });
     EXPECT_EQ(QCoreApplication::exec(), 0);
     CloseHandle(leftover);
 }
@@ -441,7 +441,7 @@ TEST_F(WindowTest, AnotherCopysRequestsAndAPaintWhileHiddenReachTheWindow)
     EXPECT_EQ(HostSendCopyRequest(handle, CopyOpen), TRUE);
     EXPECT_EQ(restarts, std::vector<int>{1});
     QTimer::singleShot(0, [handle] { HostSendCopyRequest(handle, CopyQuit); });
-    QTimer::singleShot(10000, [] { QCoreApplication::exit(7); });
+    QTimer::singleShot(10000, &window, [] { QCoreApplication::exit(7); });
     EXPECT_EQ(QCoreApplication::exec(), 0);
 }
 
@@ -521,7 +521,7 @@ TEST_F(WindowTest, TheHomePageReportsBeingLeftUnusedOnceAndOnlyWhenShownAndUnuse
 int RunSettings(const std::function<void(CSettingsDlg&)>& act)
 {
     CSettingsDlg dialog(QStringLiteral("Settings"), nullptr);
-    QTimer::singleShot(0, [&] { act(dialog); });
+    QTimer::singleShot(0, &dialog, [&] { act(dialog); });
     return dialog.Exec();
 }
 

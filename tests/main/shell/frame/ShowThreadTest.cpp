@@ -88,7 +88,7 @@ TEST_F(ShowThreadTest, ACopyWithoutAdministratorRightsQuitsWithZeroWhenSignalled
     auto* thread = new CShowThread(&frame);
     thread->start();
     QTimer::singleShot(100, [] { Signal(kShowNotAdminEvent); });
-    QTimer::singleShot(5000, [] { QCoreApplication::exit(99); });
+    QTimer::singleShot(5000, &frame, [] { QCoreApplication::exit(99); });
     EXPECT_EQ(0, QCoreApplication::exec());
     EXPECT_TRUE(frame.StopFlag()->load());
     EXPECT_TRUE(thread->wait(2000));

@@ -73,7 +73,7 @@ TEST_F(MonitorProgramTest, BackgroundAnalysisLeadsToThePopupWhoseCleanUpCleansAt
             modal->close();
         });
         watch.start(50);
-        QTimer::singleShot(60000, [] {
+        QTimer::singleShot(60000, &frame, [] {
             if (QWidget* modal = QApplication::activeModalWidget())
                 modal->close();
         });

@@ -219,8 +219,9 @@ TEST(SessionEnd, TerminationAsksEveryWindowThenEndsTheProgram)
     if (current.sa_handler == SIG_DFL)
         fresh = std::make_unique<platform::CSessionEndWatcher>(qApp);
     QTimer::singleShot(0, [] { std::raise(SIGTERM); });
-    // Keeps a program that did not end from holding the test.
-    QTimer::singleShot(kWaitMs, [] { QCoreApplication::exit(1); });
+    // Keeps a program that did not end from holding the test, and goes with the test.
+    QObject guard;
+    QTimer::singleShot(kWaitMs, &guard, [] { QCoreApplication::exit(1); });
     EXPECT_EQ(0, QCoreApplication::exec());
     qApp->removeNativeEventFilter(&filter);
 

@@ -13,6 +13,7 @@
 #include "update/IUpdateFixt.h"
 
 #include "common/KeptForProcess.h"
+#include "common/SystemMessage.h"
 #include "common/WriteLog.h"
 #include "platform/Desktop.h"
 #include "platform/Machine.h"
@@ -209,12 +210,8 @@ void CGarbageScanMgr::WriteSetting(const wchar_t* key, const QString& value) con
         return;
     // The choice holds for this run only: the program folder may be another account's to write.
     const DWORD error = GetLastError();
-    wchar_t reason[256] = {};
-    if (FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0, reason,
-                       sizeof reason / sizeof reason[0], nullptr) == 0)
-        reason[0] = L'\0';
     WriteLog(L"GarbageClean.ini not written (%ls=%ls), error %u: %ls", key, text.c_str(), static_cast<unsigned>(error),
-             QString::fromWCharArray(reason).trimmed().toStdWString().c_str());
+             SystemMessage(error).c_str());
 }
 
 void CGarbageScanMgr::SetShowAssit(bool show)

@@ -6,6 +6,7 @@
 
 #include "common/InfoAttribute.h"
 #include "common/SendInfo.h"
+#include "common/SystemMessage.h"
 #include "common/TallyrunBinding.h"
 #include "common/WriteLog.h"
 #include "junk/AsyncExecMember.h"
@@ -37,10 +38,9 @@ QString ScanFailureReason(OpResult result)
         return CLFCleanPage::tr("The large file scanner is not available.");
     const DWORD error = ResultHigh(result);
     if (error != 0) {
-        wchar_t text[512] = {};
-        if (FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0, text,
-                           sizeof text / sizeof text[0], nullptr) != 0)
-            return QString::fromWCharArray(text).trimmed();
+        const std::wstring text = SystemMessage(error);
+        if (!text.empty())
+            return QString::fromStdWString(text);
     }
     return CLFCleanPage::tr("Error 0x%1.").arg(static_cast<qulonglong>(result), 0, 16);
 }

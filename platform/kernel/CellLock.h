@@ -28,9 +28,9 @@
 // machine does: one process-id namespace, with its /proc mounted, since thread ids in cells are
 // looked up there. The first mutex that a process makes, opens or inherits checks that /proc shows
 // the calling thread under its id; where it does not, a line on standard error says so, and making
-// or opening a mutex fails with ERROR_NOT_SUPPORTED. Another user of the machine may rewrite a cell at any
-// instant: a word that names a running thread keeps its waiters waiting, as a live owner does, and
-// nothing read from a cell is ever followed.
+// or opening a mutex fails with ERROR_NOT_SUPPORTED. Another user of the machine may rewrite a cell
+// at any instant: a word that names a running thread keeps its waiters waiting, as a live owner
+// does, and nothing read from a cell is ever followed.
 #pragma once
 
 #include "platform/win/Types.h"

@@ -2,13 +2,18 @@
 
 #include "PackageInstall.h"
 
+#include "common/WriteLog.h"
+
 #include <QByteArray>
 
 #include <cstring>
+#include <string>
 
 namespace {
 
 constexpr DWORD kLinesPerScaleStep = 810;
+// How long a start waits before it tries the install lock again.
+constexpr DWORD kLockRetryMs = 250;
 
 } // namespace
 
@@ -29,11 +34,20 @@ bool IsStartupLocked(const std::wstring& programFolder)
 
 void WaitWhileStartupLocked(const std::wstring& programFolder)
 {
-    if (!IsStartupLocked(programFolder))
-        return;
     // An updater that was killed ends nobody: its block is undone here, as its own next launch
-    // would undo it, and the start goes on.
-    RecoverInterruptedInstall(programFolder + L"\\");
+    // would undo it, and the start goes on. Where the install lock cannot be had for that (another
+    // process may hold its name; a full disk leaves no room to make it), the start says why, once
+    // for each reason, and tries again until it can.
+    std::string told;
+    while (IsStartupLocked(programFolder)) {
+        const std::string waiting = RecoverInterruptedInstall(programFolder + L"\\");
+        if (waiting.empty())
+            break;
+        if (waiting != told)
+            WriteLogA("the start waits to undo the start-up block of an interrupted install: %s", waiting.c_str());
+        told = waiting;
+        Sleep(kLockRetryMs);
+    }
     if (!IsStartupLocked(programFolder))
         return;
     // The installer or updater that set the lock ends this process.

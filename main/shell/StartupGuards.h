@@ -15,7 +15,8 @@ std::wstring GetProgramFolder();
 bool IsStartupLocked(const std::wstring& programFolder);
 // Returns only when the lock is off; otherwise the process idles for good. A lock whose updater has
 // gone without taking it off (StartupBlock.h) is undone and taken off first, as the updater's next
-// launch would; one set by an updater that runs, or by an installer, is waited on.
+// launch would; while the install lock for that cannot be had, the log says why and the start tries
+// again. One set by an updater that runs, or by an installer, is waited on.
 void WaitWhileStartupLocked(const std::wstring& programFolder);
 
 // Qt's scale factor for a display of that height: one step per 810 lines, 0 below two steps.

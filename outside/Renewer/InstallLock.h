@@ -5,8 +5,9 @@
 // live staging folder for a leftover.
 //
 // It is a named mutex taken without waiting: of processes that try at once, the kernel lets one
-// win. Only the kernel ends a hold, whenever the holder ends: a killed install leaves it abandoned,
-// which the next taker holds as any free one, and then mends what the install left.
+// win. A hold ends with its holder, however that ends: the mutex looks whether its owner still
+// runs (a waiter within about 50 ms, a take without waiting at once), so a killed install leaves it
+// abandoned, which the next taker holds as any free one, and then mends what the install left.
 #pragma once
 
 #include "platform/Windows.h"

@@ -48,6 +48,11 @@ std::string StartMainProgram(const std::wstring& word)
     info.nShow = SW_SHOWNORMAL;
     if (ShellExecuteExW(&info))
         return std::string();
-    return GetLastError() == ERROR_CANCELLED ? Failure("the administrator rights to start the main program were refused")
-                                             : Failure("the main program did not start with administrator rights");
+    switch (GetLastError()) {
+    case ERROR_CANCELLED: return Failure("the administrator rights to start the main program were refused");
+    case ERROR_NOT_SUPPORTED:
+        return Failure("the administrator rights to start the main program cannot be asked for: no elevation is "
+                       "installed");
+    default: return Failure("the main program did not start with administrator rights");
+    }
 }

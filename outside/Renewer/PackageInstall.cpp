@@ -261,21 +261,21 @@ std::string LockFailure(const CInstallLock& lock)
 
 } // namespace
 
-void RecoverInterruptedInstall(const std::wstring& programFolder)
+std::string RecoverInterruptedInstall(const std::wstring& programFolder)
 {
     // Most starts find no block left: they take no lock, which would turn away an install started
     // meanwhile.
     if (CStartupBlock::Inspect(programFolder + kDescription) != CStartupBlock::State::Abandoned)
-        return;
+        return std::string();
     const CInstallLock lock;
     switch (lock.GetState()) {
     case CInstallLock::State::Held: RecoverWhileLocked(programFolder); break;
-    // A live install holds it, and undoes what is left before it sets its own block.
-    case CInstallLock::State::Busy: break;
-    case CInstallLock::State::Failed:
-        RecordRequestLine("error: " + LockFailure(lock) + "; the start-up block stays");
-        break;
+    // A live install that holds it undoes what is left before it sets its own block; but anything
+    // that took the name, another user's process among them, may hold it as well.
+    case CInstallLock::State::Busy: return "the install lock is held by another process";
+    case CInstallLock::State::Failed: return LockFailure(lock);
     }
+    return std::string();
 }
 
 std::string InstallUpdatePackage(const std::wstring& programFolder)

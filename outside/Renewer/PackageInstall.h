@@ -32,5 +32,6 @@
 std::string InstallUpdatePackage(const std::wstring& programFolder);
 
 // What a launch does first: where an install was cut short, it is undone and its block taken off,
-// unless an install runs meanwhile, which does so itself.
-void RecoverInterruptedInstall(const std::wstring& programFolder);
+// unless an install runs meanwhile, which does so itself. Empty unless that block stays because the
+// install lock cannot be had now; then why.
+std::string RecoverInterruptedInstall(const std::wstring& programFolder);

@@ -47,7 +47,8 @@ int main()
     const std::wstring programFolder = GetModuleDir();
     if (word.empty() || word == L"autostart" || word == L"autoscan") {
         // A block that a killed install left would make the main program idle for good.
-        RecoverInterruptedInstall(programFolder);
+        if (const std::string waiting = RecoverInterruptedInstall(programFolder); !waiting.empty())
+            RecordRequestLine("the start-up block of an interrupted install stays: " + waiting);
         const int started = Outcome(StartMainProgram(word), EXIT_NOT_STARTED);
         // The main program only reads the update state: every launch leaves a fresh one.
         CheckForUpdate();

@@ -2,6 +2,7 @@
 
 #include "Futex.h"
 #include "ProcessRecord.h"
+#include "ThreadView.h"
 
 #include "platform/win/Errors.h"
 
@@ -18,15 +19,17 @@ namespace platform {
 namespace {
 
 constexpr uint32_t kSleepers = 0x80000000u;
-// Thread ids stay below 2^22. The bit between is never set here; earlier versions had the host set it
-// as an owner ended, clearing the owner's id, which leaves such a lock free.
+// Set with no owner's id on a lock whose owner ended: by a waiter that found the owner ended, and by
+// the host on earlier versions' locks. Whoever takes such a lock takes it abandoned.
+constexpr uint32_t kOwnerEnded = 0x40000000u;
+// Thread ids stay below 2^22.
 constexpr uint32_t kOwner = 0x3fffffffu;
 
 uint32_t StampedThread(uint64_t stamp) { return static_cast<uint32_t>(stamp); }
 uint32_t StampedStart(uint64_t stamp) { return static_cast<uint32_t>(stamp >> 32); }
 
 // The calling thread as cells name it: its id, and its stamp once its start time could be read
-// (0 until then: its takes go unstamped).
+// (0 until then: it takes nothing, since it could not tell its own hold from a dead namesake's).
 struct Self {
     uint32_t thread = static_cast<uint32_t>(gettid());
     uint64_t stamp = 0;
@@ -66,18 +69,18 @@ bool Ended(uint32_t owner, uint64_t stamp)
     return task->ended || (StampedThread(stamp) == owner && StampedStart(stamp) != static_cast<uint32_t>(task->startTime));
 }
 
-} // namespace
-
-bool CellLocksUsable()
+// /proc names the calling thread so as /proc's own namespace numbers it. Checked once per process:
+// a forked child may see another namespace than its parent checked.
+bool ProcShowsOwnThreads()
 {
-    static std::atomic<bool> usable {false};
-    if (usable.load(std::memory_order_relaxed))
+    static std::atomic<pid_t> shownTo {0};
+    const pid_t process = getpid();
+    if (shownTo.load(std::memory_order_relaxed) == process)
         return true;
-    // /proc names the calling thread so as /proc's own namespace numbers it
     char link[64] {};
     const ssize_t length = readlink("/proc/thread-self", link, sizeof(link) - 1);
-    if (length > 0 && link == std::to_string(getpid()) + "/task/" + std::to_string(gettid())) {
-        usable.store(true, std::memory_order_relaxed);
+    if (length > 0 && link == std::to_string(process) + "/task/" + std::to_string(gettid())) {
+        shownTo.store(process, std::memory_order_relaxed);
         return true;
     }
     static std::once_flag told;
@@ -90,24 +93,41 @@ bool CellLocksUsable()
     return false;
 }
 
+} // namespace
+
+bool CellLocksUsable()
+{
+    if (!ProcShowsOwnThreads() || !SharesMachinesThreadView())
+        return false;
+    if (Me().stamp != 0)
+        return true;
+    SetLastErrorFromErrno();
+    return false;
+}
+
 CellTake TryTakeCellLock(CellLock& lock, bool lookAtOwner)
 {
     const Self& self = Me();
-    uint32_t ended = 0; // an owner found ended, whose lock this thread takes over
+    if (self.stamp == 0)
+        return CellTake::Busy;
     uint32_t seen = lock.word.load(std::memory_order_relaxed);
     for (;;) {
-        const uint32_t owner = seen & kOwner;
-        if (owner != 0 && owner != ended) {
-            if (!lookAtOwner || owner == self.thread || !Ended(owner, lock.stamp.load(std::memory_order_acquire)))
+        if (const uint32_t owner = seen & kOwner) {
+            const uint64_t stamp = lock.stamp.load(std::memory_order_acquire);
+            // A word of the caller's id whose stamp is not the caller's is a namesake's that ended
+            // before the caller got its id.
+            if (owner == self.thread ? stamp == self.stamp : !lookAtOwner || !Ended(owner, stamp))
                 return CellTake::Busy;
-            ended = owner;
-            lookAtOwner = false;
+            // The owner's id gives way to the mark first, so that of all who found it ended, the caller
+            // of that id included, one takes the lock.
+            if (!lock.word.compare_exchange_weak(seen, kOwnerEnded | (seen & kSleepers), std::memory_order_relaxed))
+                continue;
+            seen = kOwnerEnded | (seen & kSleepers);
         }
         if (lock.word.compare_exchange_weak(seen, self.thread | (seen & kSleepers), std::memory_order_acquire,
                                             std::memory_order_relaxed)) {
-            if (self.stamp != 0)
-                lock.stamp.store(self.stamp, std::memory_order_release);
-            return owner != 0 ? CellTake::OwnerEnded : CellTake::Taken;
+            lock.stamp.store(self.stamp, std::memory_order_release);
+            return (seen & kOwnerEnded) != 0 ? CellTake::OwnerEnded : CellTake::Taken;
         }
     }
 }
@@ -119,14 +139,23 @@ void ReleaseCellLock(CellLock& lock)
         FutexWakeAll(lock.word);
 }
 
-bool HoldsCellLock(const CellLock& lock) { return (lock.word.load(std::memory_order_relaxed) & kOwner) == Thread().thread; }
+bool HoldsCellLock(const CellLock& lock)
+{
+    const Self& self = Thread();
+    return self.stamp != 0 && (lock.word.load(std::memory_order_relaxed) & kOwner) == self.thread &&
+           lock.stamp.load(std::memory_order_relaxed) == self.stamp;
+}
 
 bool SleepWhileHeld(CellLock& lock, DWORD timeoutMs)
 {
     std::atomic<uint32_t>& word = lock.word;
     uint32_t seen = word.load();
-    if ((seen & kOwner) == 0)
+    if ((seen & kOwner) == 0) {
+        // a thread that takes nothing (see Self) waits its step rather than spin
+        if (Thread().stamp == 0)
+            FutexWait(word, seen, timeoutMs);
         return false;
+    }
     // the owner's release wakes a sleeper only where the word says one sleeps
     if ((seen & kSleepers) == 0 && !word.compare_exchange_strong(seen, seen | kSleepers))
         return false;

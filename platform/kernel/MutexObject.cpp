@@ -68,7 +68,7 @@ bool MutexObject::Untake()
     if (Damaged())
         return true; // nobody else shares it now
     SyncCell& cell = Cell();
-    if (cell.ownerThread != gettid() || cell.depth == 0)
+    if (!HoldsCellLock(cell.lock) || cell.depth == 0)
         return false;
     if (--cell.depth == 0) {
         cell.ownerThread = 0;

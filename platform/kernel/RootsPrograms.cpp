@@ -12,6 +12,8 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <memory>
+#include <climits>
+#include <cstdlib>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -39,6 +41,14 @@ const std::string& SystemProgramsFolder()
 } // namespace
 
 bool StartsOnlyRootsPrograms() { return geteuid() == 0; }
+
+std::string GrantedRunProgram()
+{
+    // pkexec and root's check take it by the name of the file itself, whatever leads there
+    const std::string path = LayerFolder() + "/libexec/GrantedRun";
+    char real[PATH_MAX];
+    return realpath(path.c_str(), real) ? std::string(real) : path;
+}
 
 std::string RootsSystemProgram(const std::wstring& name)
 {

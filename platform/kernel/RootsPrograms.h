@@ -12,6 +12,10 @@ namespace platform {
 // Whether this process starts only root's programs: it runs as root.
 bool StartsOnlyRootsPrograms();
 
+// The host path of what pkexec runs once an elevation is granted (libexec/GrantedRun beside the
+// layer's library), which runs the program the elevation was for.
+std::string GrantedRunProgram();
+
 // The host path of a stand-in Windows program (named with or without ".exe", in any case) in
 // system32/ beside the layer's library; "" when there is none.
 std::string RootsSystemProgram(const std::wstring& name);

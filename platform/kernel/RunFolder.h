@@ -55,6 +55,10 @@ public:
     // that a kill on the way leaves nothing that stays; it stays this process's user's and all may
     // read it. Its descriptor, for reading and writing; -1 with the last error set.
     int PutFile(const std::string& name, const std::string& bytes) const;
+    // A new file of the bytes at a free name, whole or not at all, given to run/'s owner as the
+    // objects all processes share are. Its descriptor; -1 with errno and the last error set (EEXIST:
+    // the name was taken).
+    int PutSharedFile(const std::string& name, const std::string& bytes) const;
     // The file of that name, if it is a regular file with no other link, that writers may have
     // written; opened without following a link and without blocking, close-on-exec. -1 with the
     // last error set: ERROR_FILE_NOT_FOUND when there is none, ERROR_ACCESS_DENIED otherwise.
@@ -93,6 +97,7 @@ private:
     // private and given to run/'s owner, so that the user's own processes use it too. -1 with errno
     // set.
     int CreateShared(const std::string& name) const;
+    int Put(const std::string& name, const std::string& bytes, bool shared) const;
     // Gives a file or folder this process has just made to run/'s owner.
     void GiveToOwner(int fd) const;
 

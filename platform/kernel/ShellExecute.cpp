@@ -12,6 +12,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -20,15 +21,6 @@ namespace {
 
 const char* const kOpener = "/usr/bin/xdg-open";
 const char* const kElevator = "/usr/bin/pkexec";
-const char* const kShell = "/bin/sh";
-// What pkexec runs once the elevation is granted, as root: it tells the starter so through its
-// standard input, the report pipe (pkexec closes every other descriptor it was handed), and runs the
-// program through env, with nothing as its input. A starter that no longer listens loses only the
-// report: the program still runs. The program and its arguments are the script's arguments, never
-// its text.
-const char* const kGrantedThenRun =
-    "trap '' PIPE; printf x >&0 2>/dev/null; trap - PIPE; exec /usr/bin/env \"$@\" </dev/null";
-
 bool IsAdministrator()
 {
     return platform::Machine().administrator.value_or(geteuid() == 0);
@@ -59,45 +51,67 @@ std::shared_ptr<platform::ChildProcess> Open(const std::string& host)
     return platform::ChildProcess::Start(request);
 }
 
-// Whether a byte came on the pipe before every writer closed it.
-bool Told(int readEnd)
+// What the report pipe told of a granted elevation (see GrantedRun.cpp): nothing, where it was not
+// granted (ERROR_CANCELLED); the grant and then its end, where the program runs (ERROR_SUCCESS); the
+// grant and the errno of a run that failed (its error).
+DWORD ReportedStart(int readEnd)
 {
-    char byte = 0;
-    ssize_t got;
-    do
-        got = read(readEnd, &byte, 1);
-    while (got < 0 && errno == EINTR);
-    return got == 1;
+    char bytes[1 + sizeof(int)] = {};
+    size_t got = 0;
+    while (got < sizeof(bytes)) {
+        const ssize_t n = read(readEnd, bytes + got, sizeof(bytes) - got);
+        if (n == 0 || (n < 0 && errno != EINTR))
+            break;
+        got += n > 0 ? static_cast<size_t>(n) : 0;
+    }
+    if (got == 0)
+        return ERROR_CANCELLED;
+    if (got < sizeof(bytes))
+        return ERROR_SUCCESS;
+    int error = 0;
+    std::memcpy(&error, bytes + 1, sizeof(error));
+    return platform::ErrorFromErrno(error);
 }
 
-// pkexec clears the environment, so the machine, the program folder and the desktop session the
-// program needs pass through env.
+// pkexec clears the environment: the machine, the program folder and the desktop session the
+// program needs are set by what it runs.
 // pkexec runs the program as root, so root (over a machine that says its user is no administrator)
 // hands it only what root would start itself: a program that passes the check of every start by
-// root. pkexec takes a program by name, never by descriptor; but the check holds a file and folders
-// above it that only root can change, so the name pkexec opens again still leads to the file
-// checked. Root still goes through pkexec, as any process of a user without administrator rights
-// does, rather than starting the program itself: the machine says this process is no administrator.
+// root, through a GrantedRun that passes it too. pkexec takes a program by name, never by
+// descriptor; but the check holds a file and folders above it that only root can change, so the name
+// pkexec opens again still leads to the file checked. Root still goes through pkexec, as any process
+// of a user without administrator rights does, rather than starting the program itself: the machine
+// says this process is no administrator.
 // pkexec answers a refusal, a dismissed prompt and an authority it cannot reach alike by ending
 // without running anything, while a granted elevation runs the program in pkexec's place for as long
-// as it runs. So the start returns once the grant is told on the report pipe, and fails with
-// ERROR_CANCELLED once pkexec ended without telling it, as Windows answers a refused elevation.
+// as it runs. So the start returns once the report pipe tells that the program runs, fails with the
+// program's error where it cannot run, as a plain start does, and with ERROR_CANCELLED once pkexec
+// ended without a grant, as Windows answers a refused elevation. Where no pkexec is installed no
+// elevation can be asked for: ERROR_NOT_SUPPORTED.
 std::shared_ptr<platform::ChildProcess> StartElevated(const platform::ProgramStart& start)
 {
-    if (platform::StartsOnlyRootsPrograms()) {
-        const int checked = platform::OpenRootsProgram(start.program);
-        if (checked < 0)
-            return nullptr;
-        close(checked);
+    if (access(kElevator, X_OK) != 0) {
+        SetLastError(ERROR_NOT_SUPPORTED);
+        return nullptr;
     }
-    platform::LaunchRequest request;
-    request.program = kElevator;
-    request.arguments = {kElevator, kShell, "-c", kGrantedThenRun, "quarnel-elevated",
-                         "QUARNEL_MACHINE=" + platform::Machine().root,
-                         "QUARNEL_PROGRAM_FOLDER=" + platform::ProgramFolder()};
+    const std::string granted = platform::GrantedRunProgram();
+    if (platform::StartsOnlyRootsPrograms()) {
+        for (const std::string& program : {granted, start.program}) {
+            const int checked = platform::OpenRootsProgram(program);
+            if (checked < 0)
+                return nullptr;
+            close(checked);
+        }
+    }
+    std::vector<std::string> settings = {"QUARNEL_MACHINE=" + platform::Machine().root,
+                                         "QUARNEL_PROGRAM_FOLDER=" + platform::ProgramFolder()};
     for (const char* name : {"DISPLAY", "XAUTHORITY", "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR"})
         if (const char* value = std::getenv(name))
-            request.arguments.push_back(std::string(name) + "=" + value);
+            settings.push_back(std::string(name) + "=" + value);
+    platform::LaunchRequest request;
+    request.program = kElevator;
+    request.arguments = {kElevator, granted, std::to_string(settings.size())};
+    request.arguments.insert(request.arguments.end(), settings.begin(), settings.end());
     request.arguments.push_back(start.program);
     const std::vector<std::wstring> arguments = platform::SplitCommandLine(start.commandLine);
     for (size_t i = 1; i < arguments.size(); ++i)
@@ -105,18 +119,19 @@ std::shared_ptr<platform::ChildProcess> StartElevated(const platform::ProgramSta
     request.environment = start.environment;
     request.folder = start.folder;
     int report[2] = {-1, -1};
-    std::shared_ptr<platform::ChildProcess> child;
-    if (access(kElevator, X_OK) == 0 && pipe2(report, O_CLOEXEC) == 0) {
-        request.standard[0] = report[1];
-        child = platform::ChildProcess::Start(request);
-        close(report[1]);
-        if (child && !Told(report[0]))
-            child = nullptr;
-        close(report[0]);
+    if (pipe2(report, O_CLOEXEC) != 0) {
+        platform::SetLastErrorFromErrno();
+        return nullptr;
     }
-    if (!child)
-        SetLastError(ERROR_CANCELLED);
-    return child;
+    request.standard[0] = report[1];
+    std::shared_ptr<platform::ChildProcess> child = platform::ChildProcess::Start(request);
+    close(report[1]);
+    const DWORD error = child ? ReportedStart(report[0]) : GetLastError();
+    close(report[0]);
+    if (error == ERROR_SUCCESS)
+        return child;
+    SetLastError(error);
+    return nullptr;
 }
 
 // An address of the web or a mail address, which Windows hands to the handler of its scheme.
@@ -134,7 +149,8 @@ INT_PTR ShellErrorOf(DWORD error)
     case ERROR_FILE_NOT_FOUND: return SE_ERR_FNF;
     case ERROR_PATH_NOT_FOUND: return SE_ERR_PNF;
     case ERROR_ACCESS_DENIED:
-    case ERROR_CANCELLED: return SE_ERR_ACCESSDENIED;
+    case ERROR_CANCELLED:
+    case ERROR_NOT_SUPPORTED: return SE_ERR_ACCESSDENIED;
     case ERROR_NOT_ENOUGH_MEMORY: return SE_ERR_OOM;
     default: return SE_ERR_NOASSOC;
     }

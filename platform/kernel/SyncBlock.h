@@ -21,7 +21,8 @@ struct SyncCell {
     uint32_t kind;
     CellLock lock;                    // a mutex's lock
     uint32_t depth;                   // a mutex's: how often its owner took it (written by the owner)
-    int32_t ownerThread;              // a mutex's owner thread, 0 when free (written by the owner)
+    int32_t ownerThread;              // a mutex's owner thread, 0 when free (written by the owner
+                                      // for earlier versions, which read it)
     uint32_t abandoned;               // a mutex's: its owner let go of it without releasing it
     std::atomic<uint32_t> signaled;   // an event's state
     std::atomic<uint32_t> sequence;   // changes with every SetEvent; event waiters sleep on it

@@ -26,8 +26,7 @@ bool CompositingManagerRuns(xcb_connection_t* connection, int screen)
     const uint32_t atom = XAtom(connection, ("_NET_WM_CM_S" + std::to_string(screen)).c_str());
     if (atom == XCB_ATOM_NONE)
         return false;
-    const XReply<xcb_get_selection_owner_reply_t> owner(
-        xcb_get_selection_owner_reply(connection, xcb_get_selection_owner(connection, atom), nullptr));
+    const auto owner = XAnswer(connection, xcb_get_selection_owner(connection, atom), xcb_get_selection_owner_reply);
     return owner && owner->owner != XCB_NONE;
 }
 

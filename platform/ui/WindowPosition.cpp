@@ -29,8 +29,8 @@ std::optional<QPoint> ShownCorner(const QWindow& window)
     std::optional<QPoint> corner;
     platform::AskOwnXServer([&](xcb_connection_t* connection, int screen) {
         const uint32_t root = platform::XRootWindow(connection, screen);
-        const platform::XReply<xcb_translate_coordinates_reply_t> reply(xcb_translate_coordinates_reply(
-            connection, xcb_translate_coordinates(connection, id, root, 0, 0), nullptr));
+        const auto reply = platform::XAnswer(connection, xcb_translate_coordinates(connection, id, root, 0, 0),
+                                             xcb_translate_coordinates_reply);
         if (reply && reply->same_screen)
             corner = QPoint(reply->dst_x, reply->dst_y);
         return corner.has_value();

@@ -9,15 +9,15 @@ namespace platform {
 
 uint32_t XAtom(xcb_connection_t* connection, const char* name)
 {
-    const XReply<xcb_intern_atom_reply_t> reply(
-        xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr));
+    const auto reply = XAnswer(
+        connection, xcb_intern_atom(connection, 0, static_cast<uint16_t>(std::strlen(name)), name), xcb_intern_atom_reply);
     return reply ? reply->atom : static_cast<uint32_t>(XCB_ATOM_NONE);
 }
 
 std::vector<uint32_t> XValues(xcb_connection_t* connection, uint32_t window, uint32_t property, uint32_t type)
 {
-    const XReply<xcb_get_property_reply_t> reply(
-        xcb_get_property_reply(connection, xcb_get_property(connection, 0, window, property, type, 0, 1024), nullptr));
+    const auto reply = XAnswer(connection, xcb_get_property(connection, 0, window, property, type, 0, 1024),
+                               xcb_get_property_reply);
     if (!reply || reply->format != 32)
         return {};
     const auto* values = static_cast<const uint32_t*>(xcb_get_property_value(reply.get()));

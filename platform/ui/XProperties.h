@@ -2,13 +2,13 @@
 // screen's root window, and the program's own connection for questions asked now and then.
 #pragma once
 
+#include <xcb/xcb.h>
+
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
 #include <memory>
 #include <vector>
-
-struct xcb_connection_t;
 
 namespace platform {
 
@@ -18,6 +18,19 @@ struct FreeXReply {
 };
 template <typename T>
 using XReply = std::unique_ptr<T, FreeXReply>;
+
+// The server's reply to a request, read with its reader (xcb_..._reply); none where the server sent
+// an error, which is dropped here rather than queued among the connection's events, which no one
+// reads.
+template <typename Reply, typename Cookie>
+XReply<Reply> XAnswer(xcb_connection_t* connection, Cookie cookie,
+                      Reply* (*read)(xcb_connection_t*, Cookie, xcb_generic_error_t**))
+{
+    xcb_generic_error_t* error = nullptr;
+    XReply<Reply> reply(read(connection, cookie, &error));
+    std::free(error);
+    return reply;
+}
 
 // The atom of the name; XCB_ATOM_NONE when the server did not answer.
 uint32_t XAtom(xcb_connection_t* connection, const char* name);

@@ -81,10 +81,6 @@
         <source>Details</source>
         <translation>Details</translation>
     </message>
-    <message>
-        <source>System Cleanup</source>
-        <translation>System Cleanup</translation>
-    </message>
 </context>
 <context>
     <name>CDiskOptData</name>
@@ -355,13 +351,6 @@
     </message>
 </context>
 <context>
-    <name>CLFListView</name>
-    <message>
-        <source>Large File Cleanup</source>
-        <translation>Large File Cleanup</translation>
-    </message>
-</context>
-<context>
     <name>CMainWindow</name>
     <message>
         <source>System Cleanup</source>
@@ -545,6 +534,10 @@
     <message>
         <source> KB</source>
         <translation> KB</translation>
+    </message>
+    <message>
+        <source>System Cleanup</source>
+        <translation>System Cleanup</translation>
     </message>
     <message>
         <source>OK</source>

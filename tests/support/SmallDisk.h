@@ -2,14 +2,15 @@
 // mounts of its own (nothing of them reaches the host), and filled to its last byte.
 #pragma once
 
+#include "support/ForkedChild.h"
+
 #include <cstddef>
 #include <functional>
 #include <string>
 
 namespace testing_support {
 
-// One check of the child's: a failed one fails the test with what it says.
-using DiskCheck = std::function<void(bool ok, const char* what)>;
+using DiskCheck = ChildCheck;
 
 // Runs body in a forked child with a small file system (of 1 MiB unless bytes says otherwise)
 // mounted at folder, which must exist; the child's failed checks fail the test. Programs the body

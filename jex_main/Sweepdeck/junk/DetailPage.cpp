@@ -139,7 +139,7 @@ void CDetailPage::onItemClicked(const QModelIndex& index)
     if (index.column() != 0)
         return;
     const std::wstring location = index.data(Qt::DisplayRole).toString().toStdWString();
-    CUIPublic::OpenFileLocation(location.c_str(), tr("System Cleanup"));
+    CUIPublic::OpenFileLocation(location.c_str());
 }
 
 void CDetailPage::TitlebtnClick(int)

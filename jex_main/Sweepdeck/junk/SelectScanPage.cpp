@@ -618,6 +618,11 @@ void CSelectScanPage::StopWork()
         if (!leaveAfterStop_)
             return;
         leaveAfterStop_ = false;
+        // Work started in the same turn came after the stop: leaving now would cancel it.
+        if (busy_) {
+            WriteLog(L"[Sweepdeck] work asked for right after a stop: the page stays with it");
+            return;
+        }
         emit navigate(GetBackPageId());
     });
 }

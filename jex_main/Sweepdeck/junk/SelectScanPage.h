@@ -118,7 +118,7 @@ private:
     bool enterAfterWork_ = false;
     bool navigateAfterWork_ = false;
     // A stop of the idle page: it is left once the event loop turns, unless a clean-up request
-    // came first.
+    // came first or work started meanwhile.
     bool leaveAfterStop_ = false;
     QPointer<QWidget> content_;
 };

@@ -50,7 +50,7 @@ void CLFListView::OnClick(QMouseEvent* event)
         return;
     if (index.column() == kLocationColumn) {
         if (IBigFileGarbageInfo* file = list->FileAt(index.row()))
-            CUIPublic::OpenFileLocation(file->GetInfo()->path.c_str(), tr("Large File Cleanup"));
+            CUIPublic::OpenFileLocation(file->GetInfo()->path.c_str());
         return;
     }
     if (list->IsDeleting())

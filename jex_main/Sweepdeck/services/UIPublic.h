@@ -89,8 +89,8 @@ public:
     QIcon GetFileIcon(const QString& fileName);
 
     // Opens the file's folder in the file manager; a failure is shown in a message box with the
-    // system's text for it, captioned by the tool whose list the file came from.
-    static void OpenFileLocation(const wchar_t* path, const QString& caption);
+    // system's text for it.
+    static void OpenFileLocation(const wchar_t* path);
 
     // The stand-alone program's autostart entry in the machine's Run key. SetAutoRun keeps a
     // positive interval and its threshold for later calls (10 minutes and 300 MB until one is

@@ -212,7 +212,7 @@ QString CUIPublic::FormatDate(const COleDateTime& date)
 
 QIcon CUIPublic::GetFileIcon(const QString& fileName) { return iconCache_.Icon(fileName); }
 
-void CUIPublic::OpenFileLocation(const wchar_t* path, const QString& caption)
+void CUIPublic::OpenFileLocation(const wchar_t* path)
 {
     const DWORD error = ShowFileInFolder(path);
     if (error == ERROR_SUCCESS)
@@ -220,8 +220,8 @@ void CUIPublic::OpenFileLocation(const wchar_t* path, const QString& caption)
     const QString text = SystemErrorText(error, ProductLanguage().languageId);
     if (text.isEmpty())
         return;
-    CMsgBox::ShowMsg(nullptr, CMsgBox::IconError, caption, QString(), text,
-                     {Translated(QT_TRANSLATE_NOOP("CUIPublic", "OK"))});
+    CMsgBox::ShowMsg(nullptr, CMsgBox::IconError, Translated(QT_TRANSLATE_NOOP("CUIPublic", "System Cleanup")),
+                     QString(), text, {Translated(QT_TRANSLATE_NOOP("CUIPublic", "OK"))});
 }
 
 bool CUIPublic::SetAutoRun(bool deleteFirst, int minutes, double thresholdMB)

@@ -46,6 +46,7 @@ TEST(ResultBoxPlace, TheResultBoxOpensOverItsFrameWhereverTheWindowManagerHadIt)
     ASSERT_TRUE(probe.waitForFinished(static_cast<int>(testing_support::kPatience.count())));
     ASSERT_EQ(probe.exitStatus(), QProcess::NormalExit);
     ASSERT_NE(probe.exitCode(), 2) << "the window manager never came to manage the screen";
+    ASSERT_NE(probe.exitCode(), 3) << "the probe did not start as the programs do: Qt's OpenGL integration came in";
     ASSERT_EQ(probe.exitCode(), 0) << "the frame or the box was never shown where the program placed it";
     const QString output = QString::fromLocal8Bit(probe.readAllStandardOutput());
     const QRect window = ReportedRect(output, QStringLiteral("window"));

@@ -2,13 +2,15 @@
 // Windows Update frame is opened from the home page where the program places it, and once the
 // window manager has put it there its page's result box is shown. Prints the rectangles of the
 // frame and of the box as the X server shows them ("window x y w h", "box x y w h") and ends
-// with 0; 2 when no window manager came, 1 when a step did not happen.
+// with 0; 2 when no window manager came, 1 when a step did not happen, 3 when Qt's OpenGL
+// integration came into the process, which the programs keep out.
 #include "FixFrameBase.h"
 #include "FixHomePage.h"
 #include "FixPageId.h"
 #include "MessageBox.h"
 #include "RepairPageParts.h"
 
+#include "common/OpenGlIntegration.h"
 #include "platform/Desktop.h"
 #include "support/WaitUntil.h"
 
@@ -21,7 +23,9 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <optional>
+#include <string>
 
 namespace {
 
@@ -70,6 +74,16 @@ protected:
     }
 };
 
+// Whether Qt's OpenGL integration was loaded, and with it the GL stack's libraries.
+bool OpenGlIntegrationLoaded()
+{
+    std::ifstream maps("/proc/self/maps");
+    for (std::string line; std::getline(maps, line);)
+        if (line.find("xcbglintegrations") != std::string::npos)
+            return true;
+    return false;
+}
+
 void Print(const char* name, const QRect& rect)
 {
     std::printf("%s %d %d %d %d\n", name, rect.x(), rect.y(), rect.width(), rect.height());
@@ -79,6 +93,8 @@ void Print(const char* name, const QRect& rect)
 
 int main(int argc, char** argv)
 {
+    // As the programs start.
+    TurnOffUnusedOpenGlIntegration();
     QApplication app(argc, argv);
     if (!QTest::qWaitFor([] { return platform::DesktopWindowManagement().runs; }, kPatience))
         return 2;
@@ -115,6 +131,8 @@ int main(int argc, char** argv)
     });
     homePage->ShowCustmsPage(PAGE_WINDOWS_UPDATE);
     xcb_disconnect(x);
+    if (OpenGlIntegrationLoaded())
+        return 3;
     if (!window || !box)
         return 1;
     Print("window", *window);

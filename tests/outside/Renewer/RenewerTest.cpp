@@ -192,7 +192,8 @@ TEST_F(RenewerTest, WithoutRightsOnlyTheLogInStartRunsAsTheUser)
     machine_.WriteMachineIni("[Machine]\nAdministrator=0\n");
     // Nothing can raise the rights here, and the program is not started without them.
     EXPECT_EQ(2, Run(L" autoscan"));
-    EXPECT_NE(std::string::npos, Requests().back().find("administrator rights"));
+    EXPECT_NE(std::string::npos,
+              Requests().back().find("administrator rights to start the main program cannot be asked for"));
     ASSERT_EQ(0, Run(L" autostart"));
     EXPECT_EQ("autostart|", WaitForFile(record));
 }

@@ -1,4 +1,7 @@
 #include "KernelTestSupport.h"
+#include "ProcessRecord.h"
+
+#include "support/OwnPidNamespace.h"
 
 #include <gtest/gtest.h>
 
@@ -8,6 +11,7 @@
 #include <pthread.h>
 #include <sys/mman.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -79,6 +83,83 @@ TEST(KernelCrossProcess, AKilledOwnerOfANamedAndAHostRobustMutexAbandonsBoth)
     CloseHandle(mutex);
     pthread_mutex_destroy(robust);
     munmap(memory, sizeof(pthread_mutex_t));
+}
+
+// The host's clock ticks since its start, which thread start times count.
+uint64_t TicksSinceBoot()
+{
+    timespec now {};
+    clock_gettime(CLOCK_BOOTTIME, &now);
+    const auto perSecond = static_cast<uint64_t>(sysconf(_SC_CLK_TCK));
+    return static_cast<uint64_t>(now.tv_sec) * perSecond + static_cast<uint64_t>(now.tv_nsec) * perSecond / 1000000000;
+}
+
+// A thread that got the id of an owner that ended is not that owner: it takes the mutex as abandoned,
+// never as its own again, and no other waiter holds the mutex with it.
+TEST(KernelMutexOwner, AThreadWithAnEndedOwnersIdTakesItsMutexAbandonedAndAlone)
+{
+    testing_support::InOwnPidNamespace([](const testing_support::ChildCheck& check) {
+        const HANDLE mutex = CreateMutexW(nullptr, FALSE, L"Global\\KernelTest Namesake");
+        pid_t ended = 0;
+        uint64_t started = 0;
+        std::thread([&] {
+            ended = gettid();
+            started = platform::HostTaskOf(ended).value_or(platform::HostTask {}).startTime;
+            if (WaitForSingleObject(mutex, 0) != WAIT_OBJECT_0)
+                ended = 0;
+        }).join();
+        check(mutex && ended != 0 && started != 0, "a thread takes the mutex and ends");
+        // a thread started within its namesake's tick could not be told from it
+        while (TicksSinceBoot() <= started)
+            usleep(1000);
+        pid_t namesake = 0;
+        DWORD took = WAIT_FAILED, other = WAIT_FAILED;
+        check(testing_support::HandOutNext(ended), "the namespace hands the id out again");
+        std::thread([&] {
+            namesake = gettid();
+            took = WaitForSingleObject(mutex, 0);
+            std::thread([&] { other = WaitForSingleObject(mutex, 200); }).join();
+            ReleaseMutex(mutex);
+        }).join();
+        check(namesake == ended, "the next thread has the ended owner's id");
+        check(took == WAIT_ABANDONED, "it takes the mutex as abandoned");
+        check(other == WAIT_TIMEOUT, "no other waiter holds it meanwhile");
+    });
+}
+
+// Processes that see the host's threads in other process-id namespaces cannot judge each other's
+// owners: a mutex held in one is never taken in the other for its owner's end.
+TEST(KernelMutexOwner, AHolderInAnotherPidNamespaceIsNeverTakenForEnded)
+{
+    int held[2], done[2];
+    ASSERT_EQ(0, pipe(held));
+    ASSERT_EQ(0, pipe(done));
+    DWORD waited = WAIT_FAILED, error = ERROR_SUCCESS;
+    std::thread outside([&] {
+        char byte = 0;
+        if (read(held[0], &byte, 1) == 1) {
+            const HANDLE mutex = CreateMutexW(nullptr, FALSE, L"Global\\KernelTest Other Namespace");
+            error = GetLastError();
+            waited = mutex ? WaitForSingleObject(mutex, 200) : WAIT_FAILED;
+            CloseHandle(mutex);
+        }
+        (void)!write(done[1], "x", 1);
+    });
+    const bool ran = testing_support::InOwnPidNamespace([&](const testing_support::ChildCheck& check) {
+        const HANDLE mutex = CreateMutexW(nullptr, TRUE, L"Global\\KernelTest Other Namespace");
+        check(mutex != nullptr, "the holder makes and takes the mutex");
+        (void)!write(held[1], "x", 1);
+        char byte = 0;
+        (void)!read(done[0], &byte, 1);
+    });
+    close(held[1]);
+    outside.join();
+    for (const int fd : {held[0], done[0], done[1]})
+        close(fd);
+    if (!ran)
+        return;
+    EXPECT_TRUE(waited == WAIT_TIMEOUT || (waited == WAIT_FAILED && error == ERROR_NOT_SUPPORTED))
+        << "waited " << waited << ", error " << error;
 }
 
 TEST(KernelCrossProcess, ANamedMutexLivesWhileAnyProcessHoldsIt)

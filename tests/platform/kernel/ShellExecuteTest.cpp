@@ -85,8 +85,39 @@ TEST_F(KernelShellExecute, RunAsWithoutAdministratorNeedsPkexec)
     info.lpVerb = L"runas";
     info.lpFile = L"Sweepdeck.exe";
     EXPECT_FALSE(ShellExecuteExW(&info));
-    EXPECT_EQ(static_cast<DWORD>(ERROR_CANCELLED), GetLastError());
+    EXPECT_EQ(static_cast<DWORD>(ERROR_NOT_SUPPORTED), GetLastError());
     EXPECT_EQ(SE_ERR_ACCESSDENIED, reinterpret_cast<INT_PTR>(info.hInstApp));
+}
+
+// A granted elevation runs exactly the program it names, whatever its path holds, and tells a start
+// only once that program runs: a file that cannot run fails as its plain start does.
+TEST_F(KernelShellExecute, AGrantedElevationRunsTheNamedProgramOrFailsAsAPlainStart)
+{
+    machine_.WriteMachineIni("[Machine]\nAdministrator=0\n");
+    const std::string folder = machine_.UseProgramFolder("m=1");
+    kernel_test::InstallHelper(folder, "Sweepdeck");
+    std::ofstream(folder + "/broken") << "no program";
+    ASSERT_EQ(0, chmod((folder + "/broken").c_str(), 0755));
+    const std::wstring broken = platform::WindowsPath(folder) + L"\\broken";
+    SHELLEXECUTEINFOW plain {};
+    plain.cbSize = sizeof(plain);
+    plain.lpFile = broken.c_str();
+    ASSERT_FALSE(ShellExecuteExW(&plain));
+    const DWORD cannotRun = GetLastError();
+    testing_support::WithStandInPkexec(machine_.Root() + "/granting", "#!/bin/sh\nexec \"$@\"\n",
+                                       [&](const testing_support::DiskCheck& check) {
+        SHELLEXECUTEINFOW info {};
+        info.lpVerb = L"runas";
+        info.lpFile = L"Sweepdeck.exe";
+        info.lpParameters = L"exit 2A";
+        check(Execute(info) == 0 && testing_support::ReadFile(record_) == "exit\n2A\n",
+              "the named program runs with its arguments");
+        SHELLEXECUTEINFOW failing {};
+        failing.cbSize = sizeof(failing);
+        failing.lpVerb = L"runas";
+        failing.lpFile = broken.c_str();
+        check(!ShellExecuteExW(&failing) && GetLastError() == cannotRun, "a file that cannot run fails with its error");
+    });
 }
 
 // Root over a user's machine that says its user is no administrator still elevates through

@@ -175,6 +175,21 @@ TEST_F(JunkPage, AStoppedBackgroundAnalysisReportsNothingAndTheNextOneStillDoes)
     EXPECT_EQ(Count(Events(), "SystemCleanup", "Click_Analyze"), 1);
 }
 
+// An analysis asked for in the same turn of the event loop as a stop of the idle page came later:
+// the page stays with it rather than leaving it, which would cancel it.
+TEST_F(JunkPage, AnAnalysisAskedForRightAfterAStopIsNotLeft)
+{
+    QSignalSpy navigate(page.get(), &CPage::navigate);
+    // As the page wizard does: a navigation to the page enters it again.
+    QObject::connect(page.get(), &CPage::navigate, page.get(), [&] { page->OnEnter(nullptr); });
+    page->StopWork();
+    page->StartScan();
+    ASSERT_TRUE(testing_support::RunTimersDueWithin(std::chrono::milliseconds(1)));
+    EXPECT_EQ(navigate.count(), 0);
+    EXPECT_TRUE(HeaderText().contains("Analysis Completed")) << HeaderText().toStdString();
+    EXPECT_FALSE(HeaderText().contains("Analysis cancelled.")) << HeaderText().toStdString();
+}
+
 TEST_F(JunkPage, RequestsDuringWorkAreIgnoredAndAStopLeavesOnceTheWorkerHasEnded)
 {
     QSignalSpy navigate(page.get(), &CPage::navigate);

@@ -121,8 +121,9 @@ TEST_F(LFListViewTest, TheLocationColumnOpensTheFilesFolderUnderAHandAndTheListI
     EXPECT_TRUE(OnlyColours(image, QRect(0, rowsEnd + 2, width, image.height() - rowsEnd - 2), {panel}));
 }
 
-// Where no opener answers, the system's reason is shown in a box of the tool the list belongs to.
-TEST_F(LFListViewTest, ALocationThatCannotBeShownIsToldInALargeFileCleanupBox)
+// Where no opener answers, the system's reason is shown in the library's own box, whichever list
+// the file is in.
+TEST_F(LFListViewTest, ALocationThatCannotBeShownIsToldInASystemCleanupBox)
 {
     const testing_support::DesktopOpener opener(machine);
     opener.Remove();
@@ -137,8 +138,8 @@ TEST_F(LFListViewTest, ALocationThatCannotBeShownIsToldInALargeFileCleanupBox)
     });
     QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, CellCentre(0, 3));
     ASSERT_FALSE(told.isEmpty()) << "no box was shown";
-    EXPECT_TRUE(told.contains(QStringLiteral("Large File Cleanup"))) << told.join('|').toStdString();
-    EXPECT_FALSE(told.contains(QStringLiteral("System Cleanup"))) << told.join('|').toStdString();
+    EXPECT_TRUE(told.contains(QStringLiteral("System Cleanup"))) << told.join('|').toStdString();
+    EXPECT_FALSE(told.contains(QStringLiteral("Large File Cleanup"))) << told.join('|').toStdString();
     EXPECT_TRUE(told.filter(QStringLiteral("No application is associated")).size() == 1) << told.join('|').toStdString();
 }
 

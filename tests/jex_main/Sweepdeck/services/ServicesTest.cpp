@@ -216,7 +216,7 @@ TEST_F(ServicesTest, AFileThatCannotBeShownGivesTheSystemsReasonInAnErrorBox)
             content += label->text() + QLatin1Char('|');
         box->reject();
     });
-    CUIPublic::OpenFileLocation(L"C:\\report.txt", QStringLiteral("System Cleanup"));
+    CUIPublic::OpenFileLocation(L"C:\\report.txt");
     EXPECT_TRUE(content.contains(QStringLiteral("No application is associated with the specified file for this operation.")))
         << content.toStdString();
     EXPECT_TRUE(content.contains(QStringLiteral("System Cleanup"))) << content.toStdString();

@@ -1,6 +1,7 @@
 // The main program run as a child process on the test's machine, from a program folder of the
 // test's own; its test build closes each dialog it opens, as a user pressing the button would.
 
+#include "InstallLock.h"
 #include "PackageFolder.h"
 #include "ProgramLog.h"
 #include "ZipBuilder.h"
@@ -315,6 +316,27 @@ TEST_F(MainRoutineTest, AStartAfterAKilledInstallUndoesItAndShowsTheWindow)
     EXPECT_EQ("old picture", testing_support::ReadFile(folder_ + "/res/pic.png"));
     EXPECT_EQ("old text", testing_support::ReadFile(folder_ + "/res/text.txt"));
     EXPECT_FALSE(fs::exists(folder_ + "/Renewer.staging"));
+}
+
+// Another process holding the install lock keeps a start from undoing the block of a killed
+// install: the start says why, and once the lock is free it takes the block off and shows its window.
+TEST_F(MainRoutineTest, AStartWaitsForTheInstallLockToTakeOffAKilledInstallsBlock)
+{
+    UseAdministrator(true);
+    testing_support::InstallFromBuild(testing_support::BuildProgramFolder() + "/Preludex");
+    // Its owner's mutex is nobody's: the owner has gone.
+    machine_.WriteFile("program/kyphtupdate.ini", "[block]\r\nmain=1\r\nowner=1\r\nstarted=1\r\n");
+    {
+        const CInstallLock lock;
+        ASSERT_EQ(CInstallLock::State::Held, lock.GetState());
+        quarnel_.start();
+        ASSERT_TRUE(testing_support::WaitUntil([] { return ReadProgramLog().find("install lock") != std::string::npos; }));
+    }
+    const std::vector<QJsonObject> events = testing_support::UsageEvents(1);
+    ASSERT_EQ(1u, events.size());
+    EXPECT_EQ("Launch_Click_Icon", events[0].value("Source").toString()) << "the window came on screen";
+    const std::wstring description = platform::WindowsPath(folder_) + L"\\kyphtupdate.ini";
+    EXPECT_EQ(0u, GetPrivateProfileIntW(L"block", L"main", 1, description.c_str()));
 }
 
 // A full disk leaves no room for the instance mutex, which is no other copy: the program runs on

@@ -5,9 +5,9 @@
 // A kill leaves the block set, and the main program would idle at every start from then on. So
 // the updater that sets the block records itself beside it ("owner": its process id; "started":
 // when it set the block; "running": the main program's copies that ran before, which do not idle)
-// and holds, for as long as it runs, a named mutex whose name carries both. Only the kernel ends
-// that hold, whenever the process ends, however it ends: a block whose mutex nobody holds any more
-// was left by an owner that has gone.
+// and holds, for as long as it runs, a named mutex whose name carries both. That hold ends with the
+// process, however it ends: a block whose mutex nobody holds any more was left by an owner that has
+// gone.
 #pragma once
 
 #include "platform/Windows.h"

@@ -21,6 +21,7 @@ namespace {
 
 const char* const kOpener = "/usr/bin/xdg-open";
 const char* const kElevator = "/usr/bin/pkexec";
+
 bool IsAdministrator()
 {
     return platform::Machine().administrator.value_or(geteuid() == 0);

@@ -2,16 +2,25 @@
 
 #include "platform/Machine.h"
 
+#include <gtest/gtest.h>
+
 #include <filesystem>
 #include <fstream>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace testing_support {
 
 bool WithStandInPkexec(const std::string& folder, const std::string& script,
                        const std::function<void(const DiskCheck& check)>& body)
 {
+    if (geteuid() != 0) {
+        // The child would be root of a user namespace alone, where no folder of the host's is root's:
+        // the layer's check of what root hands pkexec refuses everything there.
+        [] { GTEST_SKIP() << "a stand-in pkexec needs root: root of a user namespace has no program of root's"; }();
+        return false;
+    }
     std::filesystem::create_directories(folder);
     return OnSmallDisk(folder, [&](const DiskCheck& check) {
         const std::string upper = folder + "/upper", work = folder + "/work",

@@ -10,8 +10,9 @@
 
 namespace testing_support {
 
-// Runs body with the script as /usr/bin/pkexec; folder (made here) holds the script. Skips as
-// OnSmallDisk skips and returns, as it does, whether the body ran: a caller that got false returns.
+// Runs body with the script as /usr/bin/pkexec; folder (made here) holds the script. Skips where the
+// test does not run as root, and as OnSmallDisk skips; returns, as it does, whether the body ran: a
+// caller that got false returns.
 bool WithStandInPkexec(const std::string& folder, const std::string& script,
                        const std::function<void(const DiskCheck& check)>& body);
 

@@ -2,6 +2,7 @@
 
 #include "platform/Machine.h"
 
+#include <cerrno>
 #include <fstream>
 #include <sched.h>
 #include <sys/mount.h>
@@ -22,7 +23,7 @@ bool EnterOwnPidNamespace()
         return false;
     if (first > 0) {
         int status = 0;
-        while (waitpid(first, &status, 0) < 0) {
+        while (waitpid(first, &status, 0) < 0 && errno == EINTR) {
         }
         _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 1);
     }

@@ -85,13 +85,16 @@ TEST(KernelCrossProcess, AKilledOwnerOfANamedAndAHostRobustMutexAbandonsBoth)
     munmap(memory, sizeof(pthread_mutex_t));
 }
 
-// The host's clock ticks since its start, which thread start times count.
-uint64_t TicksSinceBoot()
+// Sleeps until the host's clock, in the ticks since its start that thread start times count, is past
+// the tick.
+void SleepPastTick(uint64_t tick)
 {
-    timespec now {};
-    clock_gettime(CLOCK_BOOTTIME, &now);
     const auto perSecond = static_cast<uint64_t>(sysconf(_SC_CLK_TCK));
-    return static_cast<uint64_t>(now.tv_sec) * perSecond + static_cast<uint64_t>(now.tv_nsec) * perSecond / 1000000000;
+    const uint64_t next = tick + 1;
+    const timespec at {static_cast<time_t>(next / perSecond),
+                       static_cast<long>(next % perSecond * 1000000000 / perSecond)};
+    while (clock_nanosleep(CLOCK_BOOTTIME, TIMER_ABSTIME, &at, nullptr) == EINTR) {
+    }
 }
 
 // A thread that got the id of an owner that ended is not that owner: it takes the mutex as abandoned,
@@ -110,8 +113,7 @@ TEST(KernelMutexOwner, AThreadWithAnEndedOwnersIdTakesItsMutexAbandonedAndAlone)
         }).join();
         check(mutex && ended != 0 && started != 0, "a thread takes the mutex and ends");
         // a thread started within its namesake's tick could not be told from it
-        while (TicksSinceBoot() <= started)
-            usleep(1000);
+        SleepPastTick(started);
         pid_t namesake = 0;
         DWORD took = WAIT_FAILED, other = WAIT_FAILED;
         check(testing_support::HandOutNext(ended), "the namespace hands the id out again");

@@ -82,12 +82,13 @@ std::string WaitForFile(const std::string& path)
 std::map<std::string, std::string> Contents(const fs::path& folder)
 {
     // The programs, and the record the test's main program writes as it starts, which it may be
-    // writing still.
+    // writing still: its draft can vanish between the listing and any look at it, so the name is
+    // taken from the listing alone.
     static const std::set<std::string> kLeftOut {"Renewer", "Update.so", "KyDownload.so", "Quarnel", "quarnel-arguments",
                                                  "quarnel-arguments.part"};
     std::map<std::string, std::string> files;
     for (const auto& entry : fs::recursive_directory_iterator(folder)) {
-        const std::string name = fs::relative(entry.path(), folder).string();
+        const std::string name = entry.path().lexically_relative(folder).string();
         if (entry.is_regular_file() && !kLeftOut.count(name) && entry.path().parent_path().filename() != "Renewer.download")
             files[name] = testing_support::ReadFile(entry.path().string());
     }

@@ -34,10 +34,9 @@
 // Ids and start times mean the same to every process of a machine only where all see the host's
 // threads alike: one boot, one process-id namespace with its /proc mounted, one time namespace. So
 // the first mutex that a process makes, opens or inherits checks that /proc shows the calling thread
-// under its id, and that its namespaces are those that the machine's run/ folder recorded for this
-// boot (ThreadView.h); where not, a line on standard error says so, and making or opening a mutex
-// fails with ERROR_NOT_SUPPORTED: a process that cannot see an owner is refused, never lets it pass
-// for dead. Another user of the machine may rewrite a cell at any instant: a word that names a running
+// under its id, and that its namespaces are those of the machine's processes that use mutexes now
+// (ThreadView.h); where not, a line on standard error says so, and making or opening a mutex fails
+// with ERROR_NOT_SUPPORTED: a process that cannot see an owner is refused, never lets it pass for dead. Another user of the machine may rewrite a cell at any instant: a word that names a running
 // thread keeps its waiters waiting, as a live owner does, and nothing read from a cell is ever
 // followed.
 #pragma once

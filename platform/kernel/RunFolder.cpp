@@ -155,20 +155,29 @@ int CRunFolder::CreateShared(const std::string& name) const
     return fd;
 }
 
-int CRunFolder::PutFile(const std::string& name, const std::string& bytes) const { return Put(name, bytes, false); }
+int CRunFolder::PutFile(const std::string& name, const std::string& bytes) const
+{
+    return Put(name, bytes, false, true, nullptr);
+}
 
-int CRunFolder::PutSharedFile(const std::string& name, const std::string& bytes) const { return Put(name, bytes, true); }
+int CRunFolder::PutSharedFile(const std::string& name, const std::string& bytes, bool replace,
+                              const std::function<bool(int fd)>& ready) const
+{
+    return Put(name, bytes, true, replace, ready);
+}
 
-int CRunFolder::Put(const std::string& name, const std::string& bytes, bool shared) const
+int CRunFolder::Put(const std::string& name, const std::string& bytes, bool shared, bool replace,
+                    const std::function<bool(int fd)>& ready) const
 {
     const OwnRights rights;
     CDraftFile draft(fd_);
     const int written = draft.Descriptor();
     // Whatever the process's umask, no one else may write what tells whom to reach.
-    const bool ready = draft.IsOpen() && fchmod(written, 0644) == 0 && WriteWhole(written, bytes);
-    if (ready && shared)
+    const bool whole = draft.IsOpen() && fchmod(written, 0644) == 0 && WriteWhole(written, bytes);
+    if (whole && shared)
         GiveToOwner(written);
-    const int fd = ready && draft.PutInPlace(name, !shared) ? fcntl(written, F_DUPFD_CLOEXEC, 0) : -1;
+    const bool placed = whole && (!ready || ready(written)) && draft.PutInPlace(name, replace);
+    const int fd = placed ? fcntl(written, F_DUPFD_CLOEXEC, 0) : -1;
     if (fd < 0)
         SetLastErrorFromErrno();
     return fd;

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -55,10 +56,13 @@ public:
     // that a kill on the way leaves nothing that stays; it stays this process's user's and all may
     // read it. Its descriptor, for reading and writing; -1 with the last error set.
     int PutFile(const std::string& name, const std::string& bytes) const;
-    // A new file of the bytes at a free name, whole or not at all, given to run/'s owner as the
-    // objects all processes share are. Its descriptor; -1 with errno and the last error set (EEXIST:
-    // the name was taken).
-    int PutSharedFile(const std::string& name, const std::string& bytes) const;
+    // A new file of the bytes at a free name, or in place of what the name holds where replace is set,
+    // whole or not at all, given to run/'s owner as the objects all processes share are. ready, where
+    // given, gets the whole file's descriptor before the file takes the name, so that what it sets on
+    // the file (a lock) is there before anyone can open it; a false from it leaves the name as it was.
+    // Its descriptor; -1 with errno and the last error set (EEXIST: the name was taken).
+    int PutSharedFile(const std::string& name, const std::string& bytes, bool replace = false,
+                      const std::function<bool(int fd)>& ready = nullptr) const;
     // The file of that name, if it is a regular file with no other link, that writers may have
     // written; opened without following a link and without blocking, close-on-exec. -1 with the
     // last error set: ERROR_FILE_NOT_FOUND when there is none, ERROR_ACCESS_DENIED otherwise.
@@ -97,7 +101,8 @@ private:
     // private and given to run/'s owner, so that the user's own processes use it too. -1 with errno
     // set.
     int CreateShared(const std::string& name) const;
-    int Put(const std::string& name, const std::string& bytes, bool shared) const;
+    int Put(const std::string& name, const std::string& bytes, bool shared, bool replace,
+            const std::function<bool(int fd)>& ready) const;
     // Gives a file or folder this process has just made to run/'s owner.
     void GiveToOwner(int fd) const;
 

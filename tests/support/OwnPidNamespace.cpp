@@ -1,10 +1,13 @@
 #include "support/OwnPidNamespace.h"
 
+#include "support/WaitUntil.h"
+
 #include "platform/Machine.h"
 
 #include <cerrno>
 #include <fstream>
 #include <sched.h>
+#include <string>
 #include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -43,6 +46,10 @@ bool InOwnPidNamespace(const std::function<void(const ChildCheck& check)>& body)
 
 bool HandOutNext(pid_t id)
 {
+    // A joined thread's id stays taken until the host has let the thread go, which /proc shows.
+    const std::string entry = "/proc/" + std::to_string(id);
+    if (!WaitUntil([&] { return access(entry.c_str(), F_OK) != 0 && errno == ENOENT; }))
+        return false;
     std::ofstream last("/proc/sys/kernel/ns_last_pid");
     last << id - 1;
     return static_cast<bool>(last.flush());

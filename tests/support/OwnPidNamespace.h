@@ -13,8 +13,8 @@ namespace testing_support {
 // namespaces), and returns as InForkedChild does.
 bool InOwnPidNamespace(const std::function<void(const ChildCheck& check)>& body);
 
-// Makes the next process or thread of the calling process's namespace get the id; false where the
-// host does not let this process choose.
+// Makes the next process or thread of the calling process's namespace get the id, once no thread has
+// it; false where the host does not let this process choose.
 bool HandOutNext(pid_t id);
 
 } // namespace testing_support

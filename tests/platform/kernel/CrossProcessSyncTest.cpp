@@ -116,13 +116,18 @@ TEST(KernelMutexOwner, AThreadWithAnEndedOwnersIdTakesItsMutexAbandonedAndAlone)
         SleepPastTick(started);
         pid_t namesake = 0;
         DWORD took = WAIT_FAILED, other = WAIT_FAILED;
-        check(testing_support::HandOutNext(ended), "the namespace hands the id out again");
-        std::thread([&] {
-            namesake = gettid();
-            took = WaitForSingleObject(mutex, 0);
-            std::thread([&] { other = WaitForSingleObject(mutex, 200); }).join();
-            ReleaseMutex(mutex);
-        }).join();
+        // a hand-out that the host's freeing of the id still overtook is made again
+        for (int tries = 0; namesake != ended && tries < 100; ++tries) {
+            check(testing_support::HandOutNext(ended), "the namespace hands the id out again");
+            std::thread([&] {
+                namesake = gettid();
+                if (namesake != ended)
+                    return;
+                took = WaitForSingleObject(mutex, 0);
+                std::thread([&] { other = WaitForSingleObject(mutex, 200); }).join();
+                ReleaseMutex(mutex);
+            }).join();
+        }
         check(namesake == ended, "the next thread has the ended owner's id");
         check(took == WAIT_ABANDONED, "it takes the mutex as abandoned");
         check(other == WAIT_TIMEOUT, "no other waiter holds it meanwhile");
@@ -162,6 +167,21 @@ TEST(KernelMutexOwner, AHolderInAnotherPidNamespaceIsNeverTakenForEnded)
         return;
     EXPECT_TRUE(waited == WAIT_TIMEOUT || (waited == WAIT_FAILED && error == ERROR_NOT_SUPPORTED))
         << "waited " << waited << ", error " << error;
+}
+
+// A sandbox that used the machine's mutexes first binds nobody once it has ended.
+TEST(KernelMutexOwner, AnEndedFirstUserInAnotherPidNamespaceLeavesTheMachineItsMutexes)
+{
+    const bool ran = testing_support::InOwnPidNamespace([](const testing_support::ChildCheck& check) {
+        const HANDLE mutex = CreateMutexW(nullptr, TRUE, L"Global\\KernelTest First User");
+        check(mutex != nullptr && ReleaseMutex(mutex) && CloseHandle(mutex), "the sandbox takes a mutex");
+    });
+    if (!ran)
+        return;
+    const HANDLE mutex = CreateMutexW(nullptr, TRUE, L"Global\\KernelTest First User");
+    ASSERT_NE(nullptr, mutex) << "error " << GetLastError();
+    EXPECT_TRUE(ReleaseMutex(mutex));
+    CloseHandle(mutex);
 }
 
 TEST(KernelCrossProcess, ANamedMutexLivesWhileAnyProcessHoldsIt)

@@ -90,6 +90,8 @@ size_t OpenDescriptors()
 TEST(KernelMutex, AnOwnedMutexGoesWithItsLastHandle)
 {
     const std::vector<const wchar_t*> names = {nullptr, L"Global\\KernelTest Owned Close"};
+    // the process holds the machine's record of how it sees threads from its first mutex on
+    CloseHandle(CreateMutexW(nullptr, FALSE, nullptr));
     for (const wchar_t* name : names) {
         const size_t before = OpenDescriptors();
         CloseHandle(CreateMutexW(nullptr, TRUE, name));

@@ -680,16 +680,18 @@ TEST(RenewerElevatedTest, AnElevatedCheckUsesNoDescriptionTheUserCouldSwap)
     EXPECT_EQ((std::vector<std::string>{"/kyphtupdate.ini"}), server.RequestedPaths());
 }
 
-// The program run with the word in processes of their own started at once: each is made, tells it
-// is ready and waits at a gate, which the test opens for all together, so that their starts fall
-// within a tick of each other. Their exit codes, -1 for one ended by a signal.
-std::vector<int> RunTogether(const std::string& program, const char* word, int processes)
+// The install of the downloaded package in processes of their own started at once: each is made,
+// tells it is ready and waits at a gate, which the test opens for all together, so that their starts
+// fall within a tick of each other. One that got as far as its first placing, and so holds the
+// install lock, stops there until every other one has ended or stopped too: the others meet the lock
+// held however late they come to it. Their exit codes, -1 for one ended by a signal.
+std::vector<int> InstallTogether(const std::string& programFolder, int processes)
 {
     int gate[2] = {-1, -1};
     int ready[2] = {-1, -1};
     if (pipe2(gate, O_CLOEXEC) != 0 || pipe2(ready, O_CLOEXEC) != 0)
         return {};
-    const char* const argv[] = {program.c_str(), word, nullptr};
+    const char* const argv[] = {INSTALL_KILLED_AT_PATH, programFolder.c_str(), "Placing", "1", "stop", nullptr};
     std::vector<pid_t> children;
     for (int i = 0; i < processes; ++i) {
         const pid_t child = fork();
@@ -712,10 +714,22 @@ std::vector<int> RunTogether(const std::string& program, const char* word, int p
         ++waiting;
     close(gate[1]);
     close(ready[0]);
-    std::vector<int> codes;
-    for (const pid_t child : children) {
+    std::vector<int> codes(children.size(), -1);
+    std::vector<size_t> stopped;
+    for (size_t i = 0; i < children.size(); ++i) {
         int status = 0;
-        codes.push_back(waitpid(child, &status, 0) == child && WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+        if (waitpid(children[i], &status, WUNTRACED) != children[i])
+            continue;
+        if (WIFSTOPPED(status))
+            stopped.push_back(i);
+        else if (WIFEXITED(status))
+            codes[i] = WEXITSTATUS(status);
+    }
+    for (const size_t i : stopped) {
+        int status = 0;
+        kill(children[i], SIGCONT);
+        if (waitpid(children[i], &status, 0) == children[i] && WIFEXITED(status))
+            codes[i] = WEXITSTATUS(status);
     }
     return codes;
 }
@@ -874,9 +888,9 @@ TEST_F(RenewerKillTest, InstallsStartedTogetherInstallOnce)
         SCOPED_TRACE("round " + std::to_string(round));
         PutOldFiles(true);
         fs::remove(platform::HostPath(L"C:\\ProgramData\\Orvane\\Renewer\\requests.log"));
-        std::vector<int> codes = RunTogether(programFolder_ + "/Renewer", "executeupdate", 2);
+        std::vector<int> codes = InstallTogether(programFolder_, 2);
         std::sort(codes.begin(), codes.end());
-        EXPECT_EQ((std::vector<int> {0, 4}), codes);
+        EXPECT_EQ((std::vector<int> {0, 1}), codes);
         const std::map<std::string, std::string> after = Contents(programFolder_);
         EXPECT_TRUE(after == installed || after == old) << "the program folder holds a mix";
         const std::vector<std::string> requests = Requests();

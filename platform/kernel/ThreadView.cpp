@@ -94,7 +94,11 @@ bool Lock(int fd, short type)
     return fcntl(fd, F_OFD_SETLK, &range) == 0;
 }
 
-bool Hold(int fd) { return Lock(fd, F_RDLCK); }
+// Where the host keeps no locks on the machine's file system (an NFS mount whose lock service is down),
+// the record binds as first made, as it did before processes held it.
+bool NoLocksHere(int error) { return error == ENOLCK || error == EINVAL || error == EOPNOTSUPP; }
+
+bool Hold(int fd) { return Lock(fd, F_RDLCK) || NoLocksHere(errno); }
 
 // The kind of lock another holds that keeps the one asked for off; F_UNLCK where none does any more.
 short LockInTheWay(int fd, short type)
@@ -138,7 +142,7 @@ int HoldRecord(const CRunFolder& run, const std::string& name, const std::string
             continue;
         }
         const short wanted = recorded == own ? F_RDLCK : F_WRLCK;
-        if (Lock(fd, wanted)) {
+        if (wanted == F_RDLCK ? Hold(fd) : Lock(fd, wanted)) {
             // What was opened may have been made anew since: that file holds nobody.
             if (!run.IsFileAt(fd, name)) {
                 close(fd);
@@ -152,15 +156,16 @@ int HoldRecord(const CRunFolder& run, const std::string& name, const std::string
             return made;
         }
         const int error = errno;
-        const short inTheWay = error == EAGAIN || error == EACCES ? LockInTheWay(fd, wanted) : F_UNLCK;
+        const bool held = error == EAGAIN || error == EACCES;
+        const short inTheWay = held ? LockInTheWay(fd, wanted) : F_UNLCK;
         const bool current = run.IsFileAt(fd, name);
         close(fd);
-        if (error != EAGAIN && error != EACCES) {
+        if (!held && !NoLocksHere(error)) {
             errno = error;
             SetLastErrorFromErrno();
             return -1;
         }
-        if (inTheWay == F_RDLCK && current) {
+        if ((inTheWay == F_RDLCK || !held) && current) {
             refusedBy = recorded;
             SetLastError(ERROR_NOT_SUPPORTED);
             return -1;

@@ -156,16 +156,17 @@ int HoldRecord(const CRunFolder& run, const std::string& name, const std::string
             return made;
         }
         const int error = errno;
-        const bool held = error == EAGAIN || error == EACCES;
-        const short inTheWay = held ? LockInTheWay(fd, wanted) : F_UNLCK;
+        const bool othersLock = error == EAGAIN || error == EACCES;
+        // without locks the record binds as first made, as though a process of its view held it
+        const short inTheWay = othersLock ? LockInTheWay(fd, wanted) : F_RDLCK;
         const bool current = run.IsFileAt(fd, name);
         close(fd);
-        if (!held && !NoLocksHere(error)) {
+        if (!othersLock && !NoLocksHere(error)) {
             errno = error;
             SetLastErrorFromErrno();
             return -1;
         }
-        if ((inTheWay == F_RDLCK || !held) && current) {
+        if (inTheWay == F_RDLCK && current) {
             refusedBy = recorded;
             SetLastError(ERROR_NOT_SUPPORTED);
             return -1;

@@ -26,12 +26,13 @@ TEST(ProcessCloser, NeverSignalsImpossibleIdsOrItselfAndTakesAtMost64)
     EXPECT_EQ(CloseableProcessIds(ids), (QVector<quint64>{5, 7}));
     EXPECT_TRUE(CloseableProcessIds(nullptr).isEmpty());
 
+    // ids above the test's own, which a fixed range could hold and the list would then leave out
     std::vector<DWORD> many(100, 0);
     for (DWORD i = 0; i < 99; ++i)
-        many[i] = 1000 + i;
+        many[i] = self + 1 + i;
     const QVector<quint64> cut = CloseableProcessIds(many.data());
     ASSERT_EQ(cut.size(), 64);
-    EXPECT_EQ(cut.back(), 1063u);
+    EXPECT_EQ(cut.back(), self + 64u);
 
     EXPECT_FALSE(TerminateProcessById(self));
     EXPECT_FALSE(TerminateProcessById(0));
